@@ -1,0 +1,32 @@
+// captionpub: the operator's program for video caption inserters.
+
+#include "link/device_link.h"
+#include "link/port_names.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/program_paths.h"
+#include "shell/main_window.h"
+#include "shell/settings_store.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("captionpub"));
+    QApplication::setOrganizationName(QStringLiteral("captionpub"));
+
+    const QString programFolder = platform::programFolder();
+    shell::SettingsStore settings(platform::settingsFolder());
+    platform::SystemClock clock;
+    platform::WidgetDialogs dialogs;
+    devlink::SystemPortFactory ports;
+    devlink::DeviceLink deviceLink(ports, clock, dialogs, [&settings](int com) {
+        return devlink::ResolveSystemPort(com, settings.folder());
+    });
+
+    shell::MainWindow window(deviceLink, clock, dialogs, settings, programFolder);
+    dialogs.setParent(&window);
+    window.startUp();
+    return app.exec();
+}

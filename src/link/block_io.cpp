@@ -1,0 +1,67 @@
+#include "link/block_io.h"
+
+#include "link/device_link.h"
+#include "link/hex_text.h"
+#include "platform/clock.h"
+
+namespace devlink {
+
+int WriteBlocks(DeviceLink &link, const QByteArray &bytes)
+{
+    constexpr qsizetype kBlock = 64;
+    platform::Clock &clock = link.clock();
+    clock.pause(2);
+    if (bytes.size() <= kBlock) {
+        if (const int fault = link.write(bytes))
+            return fault;
+    } else {
+        qsizetype start = 0;
+        while (start < bytes.size()) {
+            const qsizetype left = bytes.size() - start;
+            if (left > kBlock) {
+                if (const int fault = link.write(bytes.mid(start, kBlock)))
+                    return fault;
+                clock.pause(2);
+                start += kBlock;
+            } else {
+                if (const int fault = link.write(bytes.mid(start)))
+                    return fault;
+                break;
+            }
+        }
+    }
+    clock.pause(2);
+    return link.pendingFault();
+}
+
+QString ReadReply(DeviceLink &link, int count, qint64 timeoutMs)
+{
+    platform::Clock &clock = link.clock();
+    qint64 progress = 0;
+    qint64 start = clock.nowMs();
+    for (;;) {
+        if (link.pendingFault() != 0) {
+            link.clearInput();
+            return kReplyError;
+        }
+        const qint64 available = link.bytesAvailable();
+        if (available == count) {
+            const QByteArray reply = link.readAll();
+            link.clearInput();
+            return toHexText(reply.left(count));
+        }
+        if (available > progress) {
+            // The reply is still growing: the limit is for silence.
+            progress = available;
+            start = clock.nowMs();
+            continue;
+        }
+        if (qAbs(clock.nowMs() - start) > timeoutMs) {
+            link.clearInput();
+            return kReplyError;
+        }
+        clock.pause(1);
+    }
+}
+
+} // namespace devlink

@@ -1,0 +1,245 @@
+#include "link/device_link.h"
+
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/qt_serial_port.h"
+#if __has_include("platform/tcp_serial_port.h")
+#include "platform/tcp_serial_port.h"
+#define HAVE_TCP_PORT 1
+#endif
+
+#include <QHash>
+
+namespace devlink {
+
+std::unique_ptr<platform::SerialPort> SystemPortFactory::create(const QString &systemName)
+{
+#ifdef HAVE_TCP_PORT
+    if (systemName.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        return std::make_unique<platform::TcpSerialPort>(systemName);
+#endif
+    return std::make_unique<platform::QtSerialPort>(systemName);
+}
+
+QString SerialErrorText(int fault, const QString &portItem, const QString &systemName)
+{
+    static const QHash<int, QString> texts = {
+        {1, QStringLiteral("发送字符")},
+        {7, QStringLiteral("EOF")},
+        {1006, QStringLiteral("端口溢出")},
+        {1008, QStringLiteral("接收缓冲区溢出")},
+        {8000, QStringLiteral("Operation not valid while the port is opened")},
+        {8001, QStringLiteral("Timeout value must be greater than zero")},
+        {8002, QStringLiteral("该串口不存在！")},
+        {8003, QStringLiteral("Property available only at run time")},
+        {8004, QStringLiteral("Property is read only at runtime")},
+        {8006, QStringLiteral("The device identifier is invalid or unsupported")},
+        {8007, QStringLiteral("The Device 's baud rate is unsupported")},
+        {8008, QStringLiteral("The specified byte size is invalid")},
+        {8009, QStringLiteral("The default parameters are in error")},
+        {8010, QStringLiteral("The hardware is not available (locked by another device)")},
+        {8011, QStringLiteral("The function cannot allocate the queues")},
+        {8012, QStringLiteral("串口还没打开，先选好波特率！")},
+        {8013, QStringLiteral("The device is already open")},
+        {8014, QStringLiteral("Could not enable comm notification")},
+        {8015, QStringLiteral("Could not set comm state")},
+        {8016, QStringLiteral("Could not set comm event mask")},
+        {8018, QStringLiteral("串口尚未打开!")},
+        {8019, QStringLiteral("Device busy")},
+        {8020, QStringLiteral("Error reading comm device")},
+    };
+    const QString where = systemName.isEmpty() || systemName == portItem
+                              ? portItem
+                              : QStringLiteral("%1（%2）").arg(portItem, systemName);
+    switch (fault) {
+    case platform::FaultNone:
+        return QString();
+    case platform::FaultPortInUse:
+        return QStringLiteral("串口") + portItem + QStringLiteral("已被其它程序占用");
+    case platform::FaultPermissionDenied:
+        return QStringLiteral("没有权限打开串口%1。请把当前用户加入 dialout 组"
+                              "（sudo usermod -aG dialout $USER），重新登录后再试。")
+            .arg(where);
+    case platform::FaultDisconnected:
+        return QStringLiteral("串口%1已断开连接，本次操作已中止。请检查串口线或转换器后重试。")
+            .arg(where);
+    case platform::FaultConnectionRefused:
+        return QStringLiteral("无法连接到%1，请检查网络串口服务器的地址、端口和电源。").arg(where);
+    case platform::FaultWriteFailed:
+        return QStringLiteral("向串口%1写入数据失败，本次操作已中止。").arg(where);
+    default:
+        break;
+    }
+    return texts.value(fault, QString::number(fault));
+}
+
+DeviceLink::DeviceLink(PortFactory &factory, platform::Clock &clock, platform::Dialogs &dialogs,
+                       Resolver resolve)
+    : factory_(factory), clock_(clock), dialogs_(dialogs), resolve_(std::move(resolve))
+{
+}
+
+DeviceLink::~DeviceLink()
+{
+    if (port_ && port_->isOpen())
+        port_->close();
+}
+
+void DeviceLink::setPortNumber(int number)
+{
+    if (number == portNumber_)
+        return;
+    if (port_ && port_->isOpen())
+        port_->close();
+    port_.reset();
+    portNumber_ = number;
+}
+
+QString DeviceLink::portItemText() const
+{
+    return QStringLiteral("COM%1").arg(portNumber_);
+}
+
+QString DeviceLink::systemPortName() const
+{
+    return resolve_ ? resolve_(portNumber_) : QString();
+}
+
+void DeviceLink::setBaudRate(int baud)
+{
+    baud_ = baud;
+    if (port_)
+        port_->setBaudRate(baud);
+}
+
+bool DeviceLink::isOpen() const
+{
+    return port_ && port_->isOpen();
+}
+
+void DeviceLink::ensurePort()
+{
+    const QString name = systemPortName();
+    if (port_ && name == portSystemName_)
+        return;
+    if (port_ && port_->isOpen())
+        port_->close();
+    port_.reset();
+    portSystemName_ = name;
+    if (!name.isEmpty())
+        port_ = factory_.create(name);
+}
+
+int DeviceLink::openPort()
+{
+    if (isOpen())
+        return platform::FaultNone;
+    ensurePort();
+    if (!port_)
+        return platform::FaultInvalidPort;
+    port_->setBaudRate(baud_);
+    faultShown_ = false;
+    return port_->open();
+}
+
+bool DeviceLink::OpenPortIfClosed()
+{
+    if (isOpen())
+        return true;
+    const int fault = openPort();
+    if (fault != platform::FaultNone) {
+        ShowSerialError(fault);
+        return false;
+    }
+    clock_.pause(5);
+    return true;
+}
+
+int DeviceLink::TryOpenPort()
+{
+    const int fault = openPort();
+    if (fault != platform::FaultNone)
+        ShowSerialError(fault);
+    return fault;
+}
+
+qint64 DeviceLink::drainBoundMs(qint64 queued) const
+{
+    // 10 bits a byte on the wire, plus a margin for the driver and adapter.
+    const int baud = baud_ > 0 ? baud_ : 1200;
+    return queued * 10 * 1000 / baud + 500;
+}
+
+void DeviceLink::WaitOutputDrained()
+{
+    if (!isOpen())
+        return;
+    const qint64 start = clock_.nowMs();
+    qint64 bound = drainBoundMs(port_->bytesToWrite());
+    while (port_->bytesToWrite() > 0 && port_->pendingFault() == platform::FaultNone) {
+        if (clock_.nowMs() - start > bound)
+            break;
+        clock_.pause(2);
+    }
+}
+
+void DeviceLink::ClosePort()
+{
+    clock_.pause(100);
+    int fault = platform::FaultNone;
+    if (isOpen()) {
+        WaitOutputDrained();
+        fault = port_->pendingFault();
+        port_->close();
+    }
+    clock_.pause(5);
+    if (fault != platform::FaultNone && !faultShown_)
+        ShowSerialError(fault);
+    faultShown_ = false;
+}
+
+void DeviceLink::ShowSerialError(int fault)
+{
+    if (fault == platform::FaultNone)
+        return;
+    faultShown_ = true;
+    const QString text = SerialErrorText(fault, portItemText(), systemPortName());
+    dialogs_.message(kSerialErrorTitle, text, platform::MessageIcon::Error);
+    if (fault == platform::FaultInvalidPort && onInvalidPort_)
+        onInvalidPort_();
+}
+
+int DeviceLink::write(const QByteArray &bytes)
+{
+    if (!isOpen())
+        return platform::FaultPortNotOpen;
+    return port_->write(bytes);
+}
+
+qint64 DeviceLink::bytesToWrite() const
+{
+    return isOpen() ? port_->bytesToWrite() : 0;
+}
+
+qint64 DeviceLink::bytesAvailable() const
+{
+    return isOpen() ? port_->bytesAvailable() : 0;
+}
+
+QByteArray DeviceLink::readAll()
+{
+    return isOpen() ? port_->readAll() : QByteArray();
+}
+
+void DeviceLink::clearInput()
+{
+    if (isOpen())
+        port_->clear();
+}
+
+int DeviceLink::pendingFault() const
+{
+    return isOpen() ? port_->pendingFault() : platform::FaultNone;
+}
+
+} // namespace devlink

@@ -1,0 +1,154 @@
+#include "platform/qt_serial_port.h"
+
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+QtSerialPort::QtSerialPort(const QString &systemName) : name_(systemName)
+{
+    port_.setPortName(systemName);
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError e) { onError(e); });
+}
+
+QtSerialPort::~QtSerialPort()
+{
+    if (port_.isOpen())
+        port_.close();
+}
+
+int QtSerialPort::faultForOpenError(QSerialPort::SerialPortError error, const QString &systemName)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return FaultNone;
+    case QSerialPort::DeviceNotFoundError:
+        return FaultInvalidPort;
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+        QString path = systemName;
+        if (!path.startsWith(QLatin1Char('/')))
+            path.prepend(QStringLiteral("/dev/"));
+        const QByteArray native = QFile::encodeName(path);
+        if (::access(native.constData(), R_OK | W_OK) != 0)
+            return FaultPermissionDenied;
+#endif
+        return FaultPortInUse;
+    }
+    case QSerialPort::OpenError:
+        return 8013;   // already open
+    case QSerialPort::UnsupportedOperationError:
+        return 8006;
+    case QSerialPort::ResourceError:
+        return FaultDisconnected;
+    default:
+        return 8010;
+    }
+}
+
+int QtSerialPort::open()
+{
+    pendingFault_ = FaultNone;
+    if (port_.isOpen())
+        return FaultNone;
+    port_.setPortName(name_);
+    port_.setBaudRate(baud_);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setReadBufferSize(0);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const int fault = faultForOpenError(port_.error(), name_);
+        port_.clearError();
+        pendingFault_ = FaultNone;
+        return fault == FaultNone ? 8010 : fault;
+    }
+    pendingFault_ = FaultNone;
+    return FaultNone;
+}
+
+void QtSerialPort::close()
+{
+    if (port_.isOpen())
+        port_.close();
+    port_.clearError();
+}
+
+int QtSerialPort::setBaudRate(int baud)
+{
+    baud_ = baud;
+    if (port_.isOpen() && !port_.setBaudRate(baud))
+        return FaultBaudUnsupported;
+    return FaultNone;
+}
+
+int QtSerialPort::write(const QByteArray &bytes)
+{
+    if (!port_.isOpen())
+        return FaultPortNotOpen;
+    if (pendingFault_ != FaultNone)
+        return pendingFault_;
+    if (port_.write(bytes) != bytes.size())
+        return pendingFault_ != FaultNone ? pendingFault_ : int(FaultWriteFailed);
+    return FaultNone;
+}
+
+qint64 QtSerialPort::bytesToWrite() const
+{
+    if (!port_.isOpen())
+        return 0;
+    qint64 pending = port_.bytesToWrite();
+#ifdef Q_OS_UNIX
+    // Bytes already handed to the driver but not yet on the wire.
+    int queued = 0;
+    if (::ioctl(int(port_.handle()), TIOCOUTQ, &queued) == 0 && queued > 0)
+        pending += queued;
+#endif
+    return pending;
+}
+
+qint64 QtSerialPort::bytesAvailable() const
+{
+    return port_.isOpen() ? port_.bytesAvailable() : 0;
+}
+
+QByteArray QtSerialPort::readAll()
+{
+    return port_.isOpen() ? port_.readAll() : QByteArray();
+}
+
+void QtSerialPort::clear()
+{
+    if (!port_.isOpen())
+        return;
+    port_.readAll();
+    port_.clear(QSerialPort::Input);
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error)
+{
+    if (!port_.isOpen())
+        return;
+    switch (error) {
+    case QSerialPort::ResourceError:
+        pendingFault_ = FaultDisconnected;
+        break;
+    case QSerialPort::ReadError:
+        pendingFault_ = FaultReadError;
+        break;
+    case QSerialPort::WriteError:
+        pendingFault_ = FaultWriteFailed;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace platform

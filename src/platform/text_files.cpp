@@ -1,0 +1,79 @@
+#include "platform/text_files.h"
+
+#include "platform/gbk_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform {
+
+QString findFileNoCase(const QString &folder, const QString &name)
+{
+    QDir dir(folder);
+    if (QFileInfo::exists(dir.filePath(name)))
+        return dir.filePath(name);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return dir.filePath(name);
+}
+
+bool fileExistsNoCase(const QString &folder, const QString &name)
+{
+    return QFileInfo(findFileNoCase(folder, name)).isFile();
+}
+
+bool writeFileAtomic(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile file(findFileNoCase(folder, name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool writeTextFile(const QString &folder, const QString &name, const QString &text)
+{
+    return writeFileAtomic(folder, name, toGbk(text));
+}
+
+std::optional<QByteArray> readFileBytes(const QString &folder, const QString &name)
+{
+    QFile file(findFileNoCase(folder, name));
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QStringList> readTextLines(const QString &folder, const QString &name)
+{
+    const auto bytes = readFileBytes(folder, name);
+    if (!bytes)
+        return std::nullopt;
+    QString text = fromGbk(*bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+std::optional<QString> readFirstLine(const QString &folder, const QString &name)
+{
+    const auto lines = readTextLines(folder, name);
+    if (!lines)
+        return std::nullopt;
+    return lines->isEmpty() ? QString() : lines->first();
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// Settings and data files: GBK text with CR LF line ends, written whole and
+// atomically, names matched without regard to case (the files often come
+// from Windows machines).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+// The path of the file named `name` in `folder`, matched without regard to
+// case. When no such file exists, the path with `name` as given.
+QString findFileNoCase(const QString &folder, const QString &name);
+bool fileExistsNoCase(const QString &folder, const QString &name);
+
+// Writes bytes whole: a crash leaves the old file or the new one, never half.
+// An existing file keeps its name's case. Creates the folder when missing.
+bool writeFileAtomic(const QString &folder, const QString &name, const QByteArray &bytes);
+
+// Writes text as GBK, unchanged (no line end is added).
+bool writeTextFile(const QString &folder, const QString &name, const QString &text);
+
+// The file's bytes, or nothing when it does not exist or cannot be read.
+std::optional<QByteArray> readFileBytes(const QString &folder, const QString &name);
+
+// The file's lines, decoded from GBK, split at CR LF, lone CR or lone LF.
+// A final line end does not make an extra empty line. Nothing when missing.
+std::optional<QStringList> readTextLines(const QString &folder, const QString &name);
+
+// The first line, or nothing when the file is missing. An empty file gives "".
+std::optional<QString> readFirstLine(const QString &folder, const QString &name);
+
+} // namespace platform

@@ -1,0 +1,114 @@
+#include "shell/parameter_files.h"
+
+#include <QStringList>
+
+namespace shell {
+
+namespace {
+const QString kModelFile = QStringLiteral("xinghao.txt");
+const QString kPictureFile = QStringLiteral("jz_pic_cs.txt");
+const QString kTextFile = QStringLiteral("jz_char_cs.txt");
+
+// An index line: a whole number within 0..count-1.
+bool readIndex(const QStringList &lines, int i, int count, int &out)
+{
+    if (i >= lines.size())
+        return false;
+    const auto v = settingNumber(lines[i]);
+    if (!v || *v < 0 || *v >= count)
+        return false;
+    out = *v;
+    return true;
+}
+
+bool readNumberText(const QStringList &lines, int i, QString &out)
+{
+    if (i >= lines.size())
+        return false;
+    const auto v = settingNumber(lines[i]);
+    if (!v)
+        return false;
+    out = QString::number(*v);
+    return true;
+}
+} // namespace
+
+ModelChoice LoadModelChoice(const SettingsStore &store)
+{
+    ModelChoice choice;
+    const auto line = store.readFirstLine(kModelFile);
+    if (!line)
+        return choice;
+    const QString v = line->trimmed();
+    choice.index = v == QLatin1String("0") ? 0 : v == QLatin1String("1") ? 1 : 2;
+    choice.changed = choice.index != 1;
+    if (choice.changed)
+        store.writeFile(kModelFile, QString::number(choice.index));
+    return choice;
+}
+
+QString FormatStaticPictureParams(const StaticPictureParams &p)
+{
+    return QStringList{p.dotSize,
+                       QString::number(p.lineSpacing),
+                       QString::number(p.font),
+                       QString::number(p.verticalShift),
+                       QString::number(p.height),
+                       QString::number(p.bold),
+                       p.horizontalOffset,
+                       p.verticalOffset,
+                       QString::number(p.background),
+                       p.grey,
+                       QString::number(p.colour)}
+        .join(QStringLiteral("\r\n"));
+}
+
+bool WriteStaticPictureParams(const SettingsStore &store, const StaticPictureParams &p)
+{
+    return store.writeFile(kPictureFile, FormatStaticPictureParams(p));
+}
+
+StaticPictureParams ReadStaticPictureParams(const SettingsStore &store, StaticPictureParams p,
+                                            int fontCount)
+{
+    const auto lines = store.readLines(kPictureFile);
+    if (!lines)
+        return p;
+    const QStringList &l = *lines;
+    // List sizes of the static picture panel: line spacing 17, vertical shift
+    // 121, height 61, background 17, brightness and colour 10.
+    readNumberText(l, 0, p.dotSize) && readIndex(l, 1, 17, p.lineSpacing)
+        && readIndex(l, 2, qMax(fontCount, 1), p.font) && readIndex(l, 3, 121, p.verticalShift)
+        && readIndex(l, 4, 61, p.height) && readIndex(l, 5, 2, p.bold)
+        && readNumberText(l, 6, p.horizontalOffset) && readNumberText(l, 7, p.verticalOffset)
+        && readIndex(l, 8, 17, p.background) && readNumberText(l, 9, p.grey)
+        && readIndex(l, 10, 10, p.colour);
+    return p;
+}
+
+QString FormatStaticTextParams(const StaticTextParams &p)
+{
+    return QStringList{QString::number(p.lineSpacing), QString::number(p.horizontalOffset),
+                       p.verticalPosition, QString::number(p.brightness),
+                       QString::number(p.background)}
+        .join(QStringLiteral("\r\n"));
+}
+
+bool WriteStaticTextParams(const SettingsStore &store, const StaticTextParams &p)
+{
+    return store.writeFile(kTextFile, FormatStaticTextParams(p));
+}
+
+StaticTextParams ReadStaticTextParams(const SettingsStore &store, StaticTextParams p)
+{
+    const auto lines = store.readLines(kTextFile);
+    if (!lines)
+        return p;
+    const QStringList &l = *lines;
+    readIndex(l, 0, 17, p.lineSpacing) && readIndex(l, 1, 73, p.horizontalOffset)
+        && readNumberText(l, 2, p.verticalPosition) && readIndex(l, 3, 4, p.brightness)
+        && readIndex(l, 4, 7, p.background);
+    return p;
+}
+
+} // namespace shell

@@ -1,0 +1,173 @@
+#include "link/block_io.h"
+#include "link/device_link.h"
+#include "support/link_rig.h"
+
+#include <QtTest>
+
+using namespace testing;
+
+class DeviceLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void errorTexts_data();
+    void errorTexts();
+    void openFaultIsShownAndAbandons();
+    void missingPortResetsList();
+    void openAndClosePauses();
+    void closeWaitsForQueuedOutput();
+    void closeGivesUpOnStuckOutput();
+    void vanishedPortIsReportedOnceAndNextOperationReopens();
+    void portNumberResolvesAtOpen();
+};
+
+void DeviceLinkTest::errorTexts_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << QString();
+    QTest::newRow("1") << 1 << "发送字符";
+    QTest::newRow("7") << 7 << "EOF";
+    QTest::newRow("1006") << 1006 << "端口溢出";
+    QTest::newRow("1008") << 1008 << "接收缓冲区溢出";
+    QTest::newRow("8000") << 8000 << "Operation not valid while the port is opened";
+    QTest::newRow("8001") << 8001 << "Timeout value must be greater than zero";
+    QTest::newRow("8002") << 8002 << "该串口不存在！";
+    QTest::newRow("8003") << 8003 << "Property available only at run time";
+    QTest::newRow("8004") << 8004 << "Property is read only at runtime";
+    QTest::newRow("8005") << 8005 << "串口COM3已被其它程序占用";
+    QTest::newRow("8006") << 8006 << "The device identifier is invalid or unsupported";
+    QTest::newRow("8007") << 8007 << "The Device 's baud rate is unsupported";
+    QTest::newRow("8008") << 8008 << "The specified byte size is invalid";
+    QTest::newRow("8009") << 8009 << "The default parameters are in error";
+    QTest::newRow("8010") << 8010 << "The hardware is not available (locked by another device)";
+    QTest::newRow("8011") << 8011 << "The function cannot allocate the queues";
+    QTest::newRow("8012") << 8012 << "串口还没打开，先选好波特率！";
+    QTest::newRow("8013") << 8013 << "The device is already open";
+    QTest::newRow("8014") << 8014 << "Could not enable comm notification";
+    QTest::newRow("8015") << 8015 << "Could not set comm state";
+    QTest::newRow("8016") << 8016 << "Could not set comm event mask";
+    QTest::newRow("8018") << 8018 << "串口尚未打开!";
+    QTest::newRow("8019") << 8019 << "Device busy";
+    QTest::newRow("8020") << 8020 << "Error reading comm device";
+    QTest::newRow("unknown") << 8017 << "8017";
+    QTest::newRow("permission") << int(platform::FaultPermissionDenied)
+                                << "没有权限打开串口COM3（/dev/ttyUSB0）。请把当前用户加入 dialout 组"
+                                   "（sudo usermod -aG dialout $USER），重新登录后再试。";
+    QTest::newRow("vanished") << int(platform::FaultDisconnected)
+                              << "串口COM3（/dev/ttyUSB0）已断开连接，本次操作已中止。"
+                                 "请检查串口线或转换器后重试。";
+}
+
+void DeviceLinkTest::errorTexts()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, text);
+    QCOMPARE(devlink::SerialErrorText(fault, QStringLiteral("COM3"), QStringLiteral("/dev/ttyUSB0")),
+             text);
+}
+
+void DeviceLinkTest::openFaultIsShownAndAbandons()
+{
+    LinkRig rig;
+    rig.link.setPortNumber(3);
+    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultPortInUse; };
+    QVERIFY(!rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QCOMPARE(rig.dialogs.messages[0].title, QStringLiteral("警告！"));
+    QCOMPARE(rig.dialogs.messages[0].text, QStringLiteral("串口COM3已被其它程序占用"));
+    QCOMPARE(rig.dialogs.messages[0].icon, platform::MessageIcon::Error);
+    QVERIFY(rig.clock.pauses.isEmpty());   // no 5 ms pause after a failed open
+    QCOMPARE(rig.link.TryOpenPort(), int(platform::FaultPortInUse));
+    QCOMPARE(rig.dialogs.messages.size(), 2);
+}
+
+void DeviceLinkTest::missingPortResetsList()
+{
+    LinkRig rig;
+    int resets = 0;
+    rig.link.setOnInvalidPort([&] { ++resets; });
+    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
+    QCOMPARE(rig.link.TryOpenPort(), 8002);
+    QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("该串口不存在！")});
+    QCOMPARE(resets, 1);
+}
+
+void DeviceLinkTest::openAndClosePauses()
+{
+    LinkRig rig;
+    QVERIFY(rig.link.OpenPortIfClosed());
+    QVERIFY(rig.link.OpenPortIfClosed());   // already open: nothing happens
+    rig.link.ClosePort();
+    QCOMPARE(rig.trace.events,
+             (QStringList{"baud 115200", "open /dev/fake1", "pause 5", "pause 100", "close", "pause 5"}));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void DeviceLinkTest::closeWaitsForQueuedOutput()
+{
+    // 11520 bytes at 115200 baud take 1000 ms on the wire.
+    LinkRig rig;
+    QVERIFY(rig.link.OpenPortIfClosed());
+    rig.port().outputQueued = 11520;
+    rig.clock.onPause = [&] {
+        rig.port().outputQueued = qMax<qint64>(0, rig.port().outputQueued - 23);   // 23 bytes / 2 ms
+    };
+    const qint64 start = rig.clock.nowMs();
+    rig.link.ClosePort();
+    QCOMPARE(rig.port().outputQueued, 0);
+    QVERIFY(!rig.link.isOpen());
+    QVERIFY(rig.clock.nowMs() - start >= 1000);
+}
+
+void DeviceLinkTest::closeGivesUpOnStuckOutput()
+{
+    LinkRig rig;
+    QVERIFY(rig.link.OpenPortIfClosed());
+    rig.port().outputQueued = 11520;   // never drains
+    const qint64 start = rig.clock.nowMs();
+    rig.link.ClosePort();
+    QVERIFY(!rig.link.isOpen());
+    const qint64 waited = rig.clock.nowMs() - start;
+    // 100 ms pause, then at most the wire time (1000 ms) plus a 500 ms margin.
+    QVERIFY2(waited >= 1600 && waited <= 1610, qPrintable(QString::number(waited)));
+}
+
+void DeviceLinkTest::vanishedPortIsReportedOnceAndNextOperationReopens()
+{
+    LinkRig rig;
+    QVERIFY(rig.link.OpenPortIfClosed());
+    rig.port().failAfterWrites = 1;
+    QCOMPARE(devlink::WriteBlocks(rig.link, QByteArray(10, 'a')), 0);
+    const int fault = devlink::WriteBlocks(rig.link, QByteArray(10, 'b'));
+    QCOMPARE(fault, int(platform::FaultDisconnected));
+    rig.link.ClosePort();   // not yet shown: the close shows it
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY(rig.dialogs.messages[0].text.contains(QStringLiteral("已断开连接")));
+    // Shown by the operation itself: the close does not show it again.
+    rig.dialogs.messages.clear();
+    QVERIFY(rig.link.OpenPortIfClosed());
+    rig.port().vanish();
+    rig.link.ShowSerialError(rig.link.pendingFault());
+    rig.link.ClosePort();
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    // The next operation opens the port again.
+    rig.port().failAfterWrites = -1;
+    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(devlink::WriteBlocks(rig.link, hex("5A 5B FF 17 77 07")), 0);
+    QCOMPARE(rig.port().opens, 3);
+}
+
+void DeviceLinkTest::portNumberResolvesAtOpen()
+{
+    LinkRig rig;
+    rig.link.setPortNumber(4);
+    QCOMPARE(rig.link.portItemText(), QStringLiteral("COM4"));
+    QVERIFY(rig.link.OpenPortIfClosed());
+    rig.link.ClosePort();
+    rig.link.setPortNumber(2);
+    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.ports.created, (QStringList{"/dev/fake4", "/dev/fake2"}));
+}
+
+QTEST_GUILESS_MAIN(DeviceLinkTest)
+#include "test_device_link.moc"
