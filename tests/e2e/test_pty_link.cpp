@@ -1,0 +1,171 @@
+// The link through a real pseudo-terminal: the test plays the device on the
+// master side while the program's link opens the slave like a serial port.
+
+#include "link/block_io.h"
+#include "link/command_frame.h"
+#include "link/device_link.h"
+#include "platform/clock.h"
+#include "support/fakes.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace testing;
+
+namespace {
+struct Pty {
+    int master = -1;
+    QString slavePath;
+    Pty()
+    {
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        slavePath = QString::fromLocal8Bit(name);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        ::close(slave);
+    }
+    ~Pty() { closeMaster(); }
+    void closeMaster()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    // Reads what the program sent, waiting (with the event loop running) for
+    // up to `count` bytes or until the time is up.
+    QByteArray read(qsizetype count, platform::Clock &clock, int limitMs = 3000)
+    {
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        while (got.size() < count && t.elapsed() < limitMs) {
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, n);
+            else
+                clock.pause(2);
+        }
+        return got;
+    }
+    void send(const QByteArray &bytes) { QCOMPARE(::write(master, bytes.constData(), bytes.size()), bytes.size()); }
+};
+} // namespace
+
+class PtyLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void frameOfSeveralBlocksArrivesIntact();
+    void oneByteReplyIsRead();
+    void silentDeviceGivesErr();
+    void vanishingDeviceEndsOperationClearly();
+    void secondOpenIsReportedBusy();
+
+private:
+    std::unique_ptr<Pty> pty_;
+    platform::SystemClock clock_;
+    ScriptedDialogs dialogs_;
+    devlink::SystemPortFactory factory_;
+    std::unique_ptr<devlink::DeviceLink> link_;
+};
+
+void PtyLinkTest::init()
+{
+    pty_ = std::make_unique<Pty>();
+    QVERIFY(!pty_->slavePath.isEmpty());
+    dialogs_.messages.clear();
+    const QString path = pty_->slavePath;
+    link_ = std::make_unique<devlink::DeviceLink>(factory_, clock_, dialogs_,
+                                                  [path](int) { return path; });
+    link_->setBaudRate(115200);
+}
+
+void PtyLinkTest::cleanup()
+{
+    link_.reset();
+    pty_.reset();
+}
+
+void PtyLinkTest::frameOfSeveralBlocksArrivesIntact()
+{
+    QVERIFY(link_->OpenPortIfClosed());
+    QByteArray codes;
+    for (int i = 0; i < 300; ++i)
+        codes.append(char(0xA1 + i % 90));
+    const QByteArray header = devlink::ScrollTextHeader(devlink::Destination{37, {}}, devlink::kScrollRefresh);
+    QCOMPARE(devlink::WriteBlocks(*link_, header), 0);
+    QCOMPARE(devlink::WriteBlocks(*link_, devlink::ScrollTextSizeBlock(0, 300)), 0);
+    QCOMPARE(devlink::WriteBlocks(*link_, codes), 0);
+    link_->ClosePort();   // waits for the output to leave first
+    const QByteArray expected = header + hex("00 01 2C") + codes;
+    QCOMPARE(pty_->read(expected.size(), clock_), expected);
+    QVERIFY(dialogs_.messages.isEmpty());
+}
+
+void PtyLinkTest::oneByteReplyIsRead()
+{
+    QVERIFY(link_->OpenPortIfClosed());
+    QCOMPARE(devlink::WriteBlocks(*link_, devlink::ReadAddressCommand(0)), 0);
+    QCOMPARE(pty_->read(6, clock_), hex("5A 5B FF 12 00 00"));
+    pty_->send(hex("05"));
+    QCOMPARE(devlink::ReadReply(*link_, 1, 200), QStringLiteral("05"));
+    link_->ClosePort();
+}
+
+void PtyLinkTest::silentDeviceGivesErr()
+{
+    QVERIFY(link_->OpenPortIfClosed());
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(devlink::ReadReply(*link_, 1, 200), QStringLiteral("Err"));
+    QVERIFY(t.elapsed() >= 200);
+    link_->ClosePort();
+    QVERIFY(dialogs_.messages.isEmpty());
+}
+
+void PtyLinkTest::vanishingDeviceEndsOperationClearly()
+{
+    QVERIFY(link_->OpenPortIfClosed());
+    pty_->closeMaster();
+    // Whatever the operation does next ends quickly with a fault, not a hang.
+    QElapsedTimer t;
+    t.start();
+    int fault = 0;
+    for (int i = 0; i < 20 && fault == 0; ++i)
+        fault = devlink::WriteBlocks(*link_, QByteArray(256, 'x'));
+    const QString reply = devlink::ReadReply(*link_, 1, 2000);
+    QCOMPARE(reply, QStringLiteral("Err"));
+    link_->ClosePort();
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(dialogs_.messages.size(), 1);
+    QCOMPARE(dialogs_.messages[0].title, QStringLiteral("警告！"));
+    QVERIFY2(dialogs_.messages[0].text.contains(QStringLiteral("已断开连接")),
+             qPrintable(dialogs_.messages[0].text));
+    QVERIFY(!link_->isOpen());
+}
+
+void PtyLinkTest::secondOpenIsReportedBusy()
+{
+    QVERIFY(link_->OpenPortIfClosed());
+    ScriptedDialogs otherDialogs;
+    const QString path = pty_->slavePath;
+    devlink::DeviceLink other(factory_, clock_, otherDialogs, [path](int) { return path; });
+    other.setPortNumber(3);
+    QCOMPARE(other.TryOpenPort(), int(platform::FaultPortInUse));
+    QCOMPARE(otherDialogs.texts(), QStringList{QStringLiteral("串口COM3已被其它程序占用")});
+    link_->ClosePort();
+    QCOMPARE(other.TryOpenPort(), 0);   // free again
+    other.ClosePort();
+}
+
+QTEST_GUILESS_MAIN(PtyLinkTest)
+#include "test_pty_link.moc"

@@ -1,0 +1,40 @@
+#include "shell/input_blocker.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+class InputBlockerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void blocksTheWindowOnlyWhileBusy();
+};
+
+void InputBlockerTest::blocksTheWindowOnlyWhileBusy()
+{
+    QWidget window;
+    auto *button = new QPushButton("x", &window);
+    window.show();
+    QWidget dialog;   // another top-level window, like a message box
+    auto *ok = new QPushButton("ok", &dialog);
+    dialog.show();
+    int clicks = 0, oks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++oks; });
+    shell::InputBlocker blocker(&window);
+    {
+        shell::BusyGuard busy(blocker);
+        shell::BusyGuard nested(blocker);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(blocker.busy());
+    }
+    QCOMPARE(clicks, 0);
+    QCOMPARE(oks, 1);
+    QVERIFY(!blocker.busy());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+}
+
+QTEST_MAIN(InputBlockerTest)
+#include "test_input_blocker.moc"

@@ -1,0 +1,212 @@
+#include "shell/main_window.h"
+#include "shell/status_overlay.h"
+#include "support/link_rig.h"
+
+#include "platform/text_files.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace testing;
+
+namespace {
+struct WindowRig : LinkRig {
+    shell::MainWindow window{link, clock, dialogs, settings, dir.path()};
+    template <typename T> T *find(const QString &name) { return window.findChild<T *>(name); }
+};
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void holdsItsControls();
+    void firstStartCreatesLinkFiles();
+    void titleFromFile_data();
+    void titleFromFile();
+    void addressBoxRefusesBadText_data();
+    void addressBoxRefusesBadText();
+    void destinationPersists();
+    void portListPopsUpAndChoosesClosed();
+    void missingPortResetsListToClosed();
+    void resizeSnapsBack();
+    void sendToEmptyAddressBoxIsRefused();
+    void picture();
+};
+
+void MainWindowTest::holdsItsControls()
+{
+    WindowRig rig;
+    const QStringList buttons{"Command11_0", "Command11_1", "Command11_2", "Command5", "Command8", "Command4"};
+    const QStringList captions{"选择串口", "关闭字幕", "恢复字幕", "滚动参数设置", "发送模式选择", "帮助"};
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto *b = rig.find<QPushButton>(buttons[i]);
+        QVERIFY2(b, qPrintable(buttons[i]));
+        QCOMPARE(b->text(), captions[i]);
+    }
+    auto *ports = rig.find<QComboBox>("Combo1");
+    QCOMPARE(ports->count(), 13);
+    QCOMPARE(ports->toolTip(), QStringLiteral("选择或关闭串口"));
+    QVERIFY(!ports->isEnabled());
+    QCOMPARE(rig.find<QComboBox>("Combo2")->count(), 8);
+    QCOMPARE(rig.find<QRadioButton>("Option2_0")->text(), QStringLiteral("按广播"));
+    QCOMPARE(rig.find<QRadioButton>("Option2_1")->text(), QStringLiteral("按指定地址"));
+    QCOMPARE(rig.find<QRadioButton>("Option2_2")->text(), QStringLiteral("按地址队列"));
+    QVERIFY(!rig.find<QRadioButton>("Option2_0")->isEnabled());   // until the first restore
+    QCOMPARE(rig.find<QLineEdit>("Text1")->text(), QStringLiteral("0"));
+    QCOMPARE(rig.find<QGroupBox>("Frame4")->title(), QStringLiteral("当前发送模式 → 滚动—大号字"));
+    QVERIFY(rig.find<QLabel>("Text11"));
+    QCOMPARE(rig.window.size(), QSize(632, 479));
+}
+
+void MainWindowTest::firstStartCreatesLinkFiles()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("1"));
+    QCOMPARE(rig.file("BTL.TXT"), QStringLiteral("7"));
+    QCOMPARE(rig.window.windowTitle(), QStringLiteral("Larkspur - 2 视频字幕机信息发布程序RV-V0.32"));
+    QCOMPARE(rig.find<QLabel>("Label25")->text(), QStringLiteral("  串 口：COM1\n\n  波特率：115200BPS"));
+    QVERIFY(rig.find<QRadioButton>("Option2_0")->isChecked());
+    QVERIFY(rig.find<QRadioButton>("Option2_0")->isEnabled());
+    // The port test at the end: opened and closed once, nothing written.
+    QCOMPARE(rig.port().opens, 1);
+    QCOMPARE(rig.port().closes, 1);
+    QVERIFY(rig.port().writes.isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void MainWindowTest::titleFromFile_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("first line") << "演播室一号\r\n第二行" << "演播室一号";
+    QTest::newRow("empty first line") << "\r\nx" << "";
+}
+
+void MainWindowTest::titleFromFile()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, title);
+    WindowRig rig;
+    QVERIFY(platform::writeTextFile(rig.dir.path(), "SoFtwareName.TXT", content));
+    rig.window.startUp();
+    QCOMPARE(rig.window.windowTitle(), title);
+}
+
+void MainWindowTest::addressBoxRefusesBadText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("256") << "256" << "地址码不能大于255" << "0";
+    QTest::newRow("abc") << "abc" << "地址码必须为0-255的十进制数" << "0";
+    QTest::newRow("-1") << "-1" << "地址码必须为0-255的十进制数" << "0";
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("37") << "37" << "" << "37";
+}
+
+void MainWindowTest::addressBoxRefusesBadText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    WindowRig rig;
+    auto *box = rig.find<QLineEdit>("Text1");
+    box->setText(typed);
+    QCOMPARE(box->text(), after);
+    if (message.isEmpty()) {
+        QVERIFY(rig.dialogs.messages.isEmpty());
+    } else {
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.dialogs.messages[0].title, QStringLiteral("错误"));
+        QCOMPARE(rig.dialogs.messages[0].text, message);
+        QCOMPARE(rig.dialogs.messages[0].icon, platform::MessageIcon::Error);
+    }
+}
+
+void MainWindowTest::destinationPersists()
+{
+    QTemporaryDir shared;
+    {
+        WindowRig rig;
+        rig.window.startUp();
+        auto *queue = rig.find<QRadioButton>("Option2_2");
+        QTest::mouseClick(queue, Qt::LeftButton);
+        QVERIFY(queue->isChecked());
+        QCOMPARE(rig.file("Gb_Dl_Dz.TXT"), QStringLiteral("2"));
+        QVERIFY(rig.settings.writeFile("Gb_Dl_Dz.TXT", "1"));
+        rig.window.restoreDestination();
+        QVERIFY(rig.find<QRadioButton>("Option2_1")->isChecked());
+        QVERIFY(rig.settings.writeFile("Gb_Dl_Dz.TXT", "9"));   // not an option: keep the choice
+        rig.window.restoreDestination();
+        QVERIFY(rig.find<QRadioButton>("Option2_1")->isChecked());
+    }
+}
+
+void MainWindowTest::portListPopsUpAndChoosesClosed()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    rig.window.openPortList();
+    auto *ports = rig.find<QComboBox>("Combo1");
+    QVERIFY(ports->isVisible());
+    QVERIFY(ports->isEnabled());
+    const QRect button = rig.find<QPushButton>("Command11_0")->geometry();
+    QCOMPARE(ports->x(), button.x());
+    QCOMPARE(ports->width(), button.width());
+    QCOMPARE(ports->y(), button.y() + 11);   // 160 twips below the button's top
+    ports->hidePopup();
+    rig.window.choosePort(0);
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("0"));
+    QCOMPARE(rig.find<QLabel>("Label25")->text(), QStringLiteral("  串 口：关闭\n\n  波特率：115200BPS"));
+}
+
+void MainWindowTest::missingPortResetsListToClosed()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
+    rig.link.setPortNumber(2);   // a new port object is made at the next open
+    rig.window.choosePort(5);
+    QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("该串口不存在！")});
+    QCOMPARE(rig.find<QComboBox>("Combo1")->currentIndex(), 0);
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("0"));
+}
+
+void MainWindowTest::resizeSnapsBack()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    rig.window.setMinimumSize(0, 0);
+    rig.window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    rig.window.resize(900, 700);
+    QCOMPARE(rig.window.size(), shell::MainWindow::fixedClientSize());
+}
+
+void MainWindowTest::sendToEmptyAddressBoxIsRefused()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    QTest::mouseClick(rig.find<QRadioButton>("Option2_1"), Qt::LeftButton);
+    rig.find<QLineEdit>("Text1")->setText("");
+    QVERIFY(!rig.window.resolveDestination());
+    QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("你选择了“按指定地址”发送方式，但尚未填写设备地址！")});
+}
+
+void MainWindowTest::picture()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    rig.window.overlay().ShowPrompt(shell::kSendingText);
+    const QString out = QDir::temp().filePath("captionpub-main-window.png");
+    QVERIFY(rig.window.grab().save(out));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"
