@@ -9,9 +9,14 @@
 #include "shell/settings_store.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("captionpub"));
     QApplication::setOrganizationName(QStringLiteral("captionpub"));
@@ -28,5 +33,12 @@ int main(int argc, char *argv[])
     shell::MainWindow window(deviceLink, clock, dialogs, settings, programFolder);
     dialogs.setParent(&window);
     window.startUp();
+    // For measuring start-up: report when the window is up, then leave.
+    if (qEnvironmentVariableIsSet("CAPTIONPUB_EXIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, &app, [&] {
+            std::printf("window shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+            app.quit();
+        });
+    }
     return app.exec();
 }

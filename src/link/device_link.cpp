@@ -3,10 +3,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/qt_serial_port.h"
-#if __has_include("platform/tcp_serial_port.h")
 #include "platform/tcp_serial_port.h"
-#define HAVE_TCP_PORT 1
-#endif
 
 #include <QHash>
 
@@ -14,10 +11,8 @@ namespace devlink {
 
 std::unique_ptr<platform::SerialPort> SystemPortFactory::create(const QString &systemName)
 {
-#ifdef HAVE_TCP_PORT
     if (systemName.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
         return std::make_unique<platform::TcpSerialPort>(systemName);
-#endif
     return std::make_unique<platform::QtSerialPort>(systemName);
 }
 

@@ -1,0 +1,259 @@
+// The program's link against the virtual device, over a pseudo-terminal and
+// over TCP: what the device decoded, what it answered, and the faults a
+// sender meets (other speed, dropped connection).
+
+#include "support/fakes.h"
+
+#include "link/block_io.h"
+#include "link/command_frame.h"
+#include "link/device_link.h"
+#include "platform/clock.h"
+#include "platform/gbk_codec.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+using devlink::DeviceLink;
+
+namespace {
+
+// captionsim run headless for one test.
+class Sim {
+public:
+    explicit Sim(const QStringList &args)
+    {
+        const QString dir = qEnvironmentVariable("CAPTIONPUB_BUILD_DIR", QStringLiteral("."));
+        process_.setProgram(dir + QStringLiteral("/captionsim"));
+        process_.setArguments(QStringList{"--headless", "--idle-timeout", "60"} + args);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (!process_.waitForStarted(10000))
+            return;
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        ready_ = QJsonDocument::fromJson(process_.readLine()).object();
+    }
+    ~Sim()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool ok() const { return ready_.value("type").toString() == QLatin1String("ready"); }
+    QString pty() const { return ready_.value("pty").toString(); }
+    QString tcp() const { return QStringLiteral("tcp://") + ready_.value("tcp").toString(); }
+
+    // Stops the device (as a signal does) and returns its JSON lines.
+    QList<QJsonObject> finish()
+    {
+        process_.terminate();
+        process_.waitForFinished(10000);
+        QList<QJsonObject> lines;
+        for (const QByteArray &line : process_.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << QJsonDocument::fromJson(line).object();
+        return lines;
+    }
+    int exitCode() const { return process_.exitCode(); }
+
+private:
+    QProcess process_;
+    QJsonObject ready_;
+};
+
+QJsonObject finalState(const QList<QJsonObject> &lines, int device = 0)
+{
+    for (const QJsonObject &o : lines)
+        if (o.value("type").toString() == QLatin1String("state"))
+            return o.value("devices").toArray().at(device).toObject();
+    return {};
+}
+
+QList<QJsonObject> ofType(const QList<QJsonObject> &lines, const char *type)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject &o : lines)
+        if (o.value("type").toString() == QLatin1String(type))
+            out << o;
+    return out;
+}
+
+struct Link {
+    explicit Link(const QString &systemPort)
+        : link(factory, clock, dialogs, [systemPort](int) { return systemPort; })
+    {
+        link.setPortNumber(1);
+    }
+    devlink::SystemPortFactory factory;
+    platform::SystemClock clock;
+    testing::ScriptedDialogs dialogs;
+    DeviceLink link;
+};
+
+QByteArray scrollCaption(const QString &text)
+{
+    return platform::toGbk(text);
+}
+
+} // namespace
+
+class CaptionsimLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void captionAndProbe_data();
+    void captionAndProbe();
+    void baudCommandThenNewSpeed();
+    void captionInformationOverTcp();
+    void fontBlocksUntilTheDeviceStops();
+    void droppedTcpConnection();
+};
+
+void CaptionsimLinkTest::captionAndProbe_data()
+{
+    QTest::addColumn<bool>("overTcp");
+    QTest::newRow("pseudo-terminal") << false;
+    QTest::newRow("tcp") << true;
+}
+
+void CaptionsimLinkTest::captionAndProbe()
+{
+    QFETCH(bool, overTcp);
+    Sim sim({"-a", "5", "-a", "6"});
+    QVERIFY(sim.ok());
+    Link l(overTcp ? sim.tcp() : sim.pty());
+    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(5)), 0);
+    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("05"));
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(9)), 0);
+    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("Err"));
+    // The scrolling caption to device 6 only, in three writes as the sender makes them.
+    devlink::Destination six;
+    six.address = 6;
+    const QByteArray codes = scrollCaption(QStringLiteral("欢迎收看"));
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScrollTextHeader(six, devlink::kScrollRefresh)), 0);
+    l.clock.pause(20);
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScrollTextSizeBlock(1, quint16(codes.size()))), 0);
+    l.clock.pause(20);
+    QCOMPARE(devlink::WriteBlocks(l.link, codes), 0);
+    l.link.ClosePort();
+    QVERIFY(l.dialogs.messages.isEmpty());
+
+    const auto lines = sim.finish();
+    QCOMPARE(sim.exitCode(), 0);
+    const auto frames = ofType(lines, "frame");
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames[2].value("cmd").toString(), QStringLiteral("0x22"));
+    QCOMPARE(frames[2].value("to").toArray(), QJsonArray{6});
+    QCOMPARE(frames[2].value("fields").toObject().value("text").toString(), QStringLiteral("欢迎收看"));
+    QCOMPARE(frames[2].value("baud").toInt(), 115200);
+    QCOMPARE(finalState(lines, 0).value("caption").toObject().value("text").toString(), QString());
+    const QJsonObject caption = finalState(lines, 1).value("caption").toObject();
+    QCOMPARE(caption.value("text").toString(), QStringLiteral("欢迎收看"));
+    QCOMPARE(caption.value("size").toInt(), 1);
+}
+
+void CaptionsimLinkTest::baudCommandThenNewSpeed()
+{
+    Sim sim({"-a", "5"});
+    QVERIFY(sim.ok());
+    Link l(sim.pty());
+    l.link.setBaudRate(115200);
+    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::BaudCommand(3)), 0);
+    l.link.ClosePort();
+    // The device now listens at 9600: at the old speed it stays silent.
+    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(5)), 0);
+    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("Err"));
+    l.link.ClosePort();
+    l.link.setBaudRate(9600);
+    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(5)), 0);
+    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("05"));
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ReadVersionCommand(0)), 0);
+    QCOMPARE(devlink::ReadReply(l.link, 1, 200), QStringLiteral("78"));
+    l.link.ClosePort();
+
+    const auto lines = sim.finish();
+    const auto frames = ofType(lines, "frame");
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames[0].value("cmd").toString(), QStringLiteral("0x17"));
+    QCOMPARE(frames[0].value("baud").toInt(), 115200);
+    QCOMPARE(frames[1].value("baud").toInt(), 9600);
+    const auto deaf = ofType(lines, "deaf");
+    QCOMPARE(deaf.size(), 1);
+    QCOMPARE(deaf[0].value("baud").toInt(), 115200);
+    QCOMPARE(deaf[0].value("length").toInt(), 6);
+    QCOMPARE(finalState(lines).value("baud").toInt(), 9600);
+}
+
+void CaptionsimLinkTest::captionInformationOverTcp()
+{
+    Sim sim({"-a", "7"});
+    QVERIFY(sim.ok());
+    Link l(sim.tcp());
+    QVERIFY(l.link.OpenPortIfClosed());
+    devlink::Destination all;
+    const QByteArray codes = scrollCaption(QStringLiteral("中文字"));
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScrollTextHeader(all, devlink::kScrollRefresh)
+                                              + devlink::ScrollTextSizeBlock(0, quint16(codes.size())) + codes), 0);
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ReadCaptionInfoCommand(7)), 0);
+    QCOMPARE(devlink::ReadReply(l.link, 3, 500), QStringLiteral("000600"));
+    const QString body = devlink::ReadReply(l.link, 6 + 39, 500);
+    QCOMPARE(body.size(), 2 * (6 + 39));
+    QCOMPARE(body.left(12), QString::fromLatin1(codes.toHex().toUpper()));
+    QCOMPARE(body.mid(12, 2), QStringLiteral("1A"));   // scrolls without end
+    l.link.ClosePort();
+    QVERIFY(l.dialogs.messages.isEmpty());
+}
+
+void CaptionsimLinkTest::fontBlocksUntilTheDeviceStops()
+{
+    Sim sim({"-a", "1", "--erase-ms", "50", "--fault", "stop-ack:2"});
+    QVERIFY(sim.ok());
+    Link l(sim.tcp());
+    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::EraseFontLibraryCommand()), 0);
+    QCOMPARE(devlink::ReadReply(l.link, 1, 2000), QStringLiteral("55"));
+    QStringList acks;
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(devlink::WriteBlocks(l.link, devlink::FontBlockHeader(quint8(k))), 0);
+        l.link.WaitOutputDrained();
+        QCOMPARE(devlink::WriteBlocks(l.link, QByteArray(devlink::kFontBlockSize, char(k + 1))), 0);
+        acks << devlink::ReadReply(l.link, 1, 400);
+    }
+    QCOMPARE(acks, (QStringList{"55", "55", "Err"}));
+    l.link.ClosePort();
+    const auto lines = sim.finish();
+    QCOMPARE(finalState(lines).value("fontBlocks").toInt(), 2);
+    QCOMPARE(ofType(lines, "frame").size(), 4);
+}
+
+void CaptionsimLinkTest::droppedTcpConnection()
+{
+    Sim sim({"-a", "5", "--fault", "drop:8"});
+    QVERIFY(sim.ok());
+    Link l(sim.tcp());
+    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(5)), 0);
+    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("05"));
+    // The next frame passes the limit: the server side goes away.
+    devlink::Destination all;
+    devlink::WriteBlocks(l.link, devlink::CaptionsSwitchHeader(all, false));
+    QCOMPARE(devlink::ReadReply(l.link, 1, 2000), QStringLiteral("Err"));
+    QCOMPARE(l.link.pendingFault(), int(platform::FaultDisconnected));
+    l.link.ClosePort();
+    QCOMPARE(l.dialogs.messages.size(), 1);
+    QCOMPARE(l.dialogs.messages[0].title, devlink::kSerialErrorTitle);
+    QCOMPARE(l.dialogs.messages[0].text,
+             devlink::SerialErrorText(platform::FaultDisconnected, l.link.portItemText(), sim.tcp()));
+    const auto lines = sim.finish();
+    QCOMPARE(ofType(lines, "dropped").size(), 1);
+}
+
+QTEST_MAIN(CaptionsimLinkTest)
+#include "test_captionsim_link.moc"
