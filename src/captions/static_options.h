@@ -1,0 +1,47 @@
+#pragma once
+// The display options of a static caption and the 11-line record kept for
+// each static mode in the settings folder.
+
+#include <QString>
+#include <QStringList>
+
+namespace shell {
+class SettingsStore;
+}
+
+namespace captions {
+
+struct StaticOptionValues {
+    int lineSpacing = 5;                               // Combo5: blank scan lines, 0..16
+    int horizontalOffset = 3;                          // Combo25: 0..72
+    QString verticalPosition = QStringLiteral("150");  // Text21: scan lines
+    int brightness = 0;                                // Combo26: 0 brightest .. 3 darkest
+    int background = 6;                                // Combo21: 0..6
+    bool bold = false;                                 // Check2: stored, never sent
+    QString dotSize = QStringLiteral("32");            // Text19: stored, never sent
+    bool operator==(const StaticOptionValues &) const = default;
+};
+
+QStringList LineSpacingItems();        // "0" .. "16"
+QStringList HorizontalOffsetItems();   // "0" .. "72"
+QStringList BrightnessItems();
+QStringList BackgroundItems();
+
+// The byte the devices read brightness and background from (also used for
+// static characters).
+quint8 BrightnessBackgroundByte(int brightness, int background);
+
+// The record's file for a static mode; empty for the scrolling modes.
+QString StaticOptionsFile(int mode);
+
+// 11 lines, CR LF between them, none after the last.
+QString BuildStaticOptionsRecord(const StaticOptionValues &values);
+// The values a record gives over `current`. A record that is not exactly 11
+// lines changes nothing; within one, a line that is not a usable number
+// (or an index outside its list) leaves that one control as it is.
+StaticOptionValues ReadStaticOptionsRecord(const QStringList &lines, StaticOptionValues current);
+// Reads the mode's file; a missing file or a scrolling mode changes nothing.
+StaticOptionValues LoadStaticOptions(const shell::SettingsStore &store, int mode,
+                                     StaticOptionValues current);
+
+} // namespace captions
