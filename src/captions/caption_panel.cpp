@@ -70,7 +70,7 @@ CaptionPanel::CaptionPanel(shell::OperationContext &ctx, PanelHost host, QWidget
 
     bootCheck_ = new QCheckBox(kBootOptionCaption, this);
     bootCheck_->setObjectName(QStringLiteral("Check5"));
-    bootCheck_->setGeometry(twipsRect(kButtonLeft, kEditorTop, 1800, 300));
+    bootCheck_->setGeometry(twipsRect(kButtonLeft, kEditorTop, 1840, 300));
     connect(bootCheck_, &QCheckBox::toggled, this, &CaptionPanel::onBootToggled);
 
     autoCloseBox_ = new QLineEdit(QStringLiteral("0"), this);

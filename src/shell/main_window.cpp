@@ -1,15 +1,22 @@
 #include "shell/main_window.h"
 
+#include "captions/boot_scroll_panel.h"
+#include "captions/caption_panel.h"
+#include "captions/panel_host.h"
+#include "captions/scroll_parameters_panel.h"
+#include "captions/send_mode.h"
 #include "link/device_link.h"
 #include "link/link_choices.h"
 #include "link/port_names.h"
 #include "platform/dialogs.h"
 #include "platform/text_files.h"
+#include "shell/parameter_files.h"
 #include "shell/settings_store.h"
 #include "shell/status_overlay.h"
 #include "shell/twips.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,7 +31,11 @@ namespace shell {
 
 namespace {
 const QString kSendModeCaption = QStringLiteral("当前发送模式 → ");
-const QString kScrollLargeItem = QStringLiteral("滚动—大号字");
+// Frame4 holds the caption panel; the panels shown in its place are laid
+// out relative to the caption editor's top.
+constexpr int kCaptionFrameLeft = 60;
+constexpr int kCaptionFrameTop = 1020;
+constexpr int kCaptionEditorTop = 300;   // inside the caption panel
 } // namespace
 
 QSize MainWindow::fixedClientSize()
@@ -53,6 +64,9 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     overlay_ = new StatusOverlay(clock, this);
     context_ = std::make_unique<OperationContext>(
         OperationContext{link_, clock, dialogs, settings_, *overlay_});
+    buildPanels();
+    buildOffEdgeButtons();
+    overlay_->raise();
 
     link_.setOnInvalidPort([this] { resetPortListToClosed(); });
     updateLinkStatus();
@@ -83,6 +97,10 @@ void MainWindow::buildTopRow()
     }
     portButton_ = findChild<QPushButton *>(QStringLiteral("Command11_0"));
     connect(portButton_, &QPushButton::clicked, this, &MainWindow::openPortList);
+    connect(findChild<QPushButton *>(QStringLiteral("Command5")), &QPushButton::clicked, this,
+            &MainWindow::openScrollParameters);
+    connect(findChild<QPushButton *>(QStringLiteral("Command8")), &QPushButton::clicked, this,
+            &MainWindow::openModeList);
 
     portList_ = new QComboBox(this);
     portList_->setObjectName(QStringLiteral("Combo1"));
@@ -113,9 +131,9 @@ void MainWindow::buildTopRow()
 void MainWindow::buildLinkStatus()
 {
     auto *frame = new QGroupBox(this);
+    linkStatusFrame_ = frame;
     frame->setObjectName(QStringLiteral("Frame9"));
-    frame->setFlat(true);
-    frame->setGeometry(twipsRect(7320, 4700, 2040, 1100));
+    frame->setGeometry(twipsRect(7380, 4960, 2040, 1100));
     linkStatus_ = new QLabel(frame);
     linkStatus_->setObjectName(QStringLiteral("Label25"));
     linkStatus_->setGeometry(twipsRect(60, 60, 1920, 980));
@@ -124,23 +142,97 @@ void MainWindow::buildLinkStatus()
 
 void MainWindow::buildCaptionPanel()
 {
-    captionPanel_ = new QGroupBox(kSendModeCaption + kScrollLargeItem, this);
+    captionPanel_ = new QGroupBox(kSendModeCaption + captions::SendModeItems().at(0), this);
     captionPanel_->setObjectName(QStringLiteral("Frame4"));
-    captionPanel_->setGeometry(twipsRect(120, 1020, 9240, 3000));
+    captionPanel_->setGeometry(twipsRect(kCaptionFrameLeft, kCaptionFrameTop, 9360, 3260));
+    captionPanel_->installEventFilter(this);
+
+    // The address book and the other-functions panel stand under the caption
+    // panel; their contents arrive with their own features.
+    addressBookFrame_ = new QGroupBox(QStringLiteral("设备地址队列"), this);
+    addressBookFrame_->setObjectName(QStringLiteral("Frame13"));
+    addressBookFrame_->setGeometry(twipsRect(kCaptionFrameLeft, 4880, 7200, 2240));
+    otherFunctions_ = new QGroupBox(QStringLiteral("其它"), this);
+    otherFunctions_->setObjectName(QStringLiteral("Frame1"));
+    otherFunctions_->hide();
+
+    modeList_ = new QComboBox(this);
+    modeList_->setObjectName(QStringLiteral("Combo8"));
+    modeList_->addItems(captions::SendModeItems());
+    modeList_->hide();
+    connect(modeList_, &QComboBox::activated, this, &MainWindow::chooseSendMode);
+}
+
+void MainWindow::buildPanels()
+{
+    captions::PanelHost host;
+    host.destination = [this] { return resolveDestination(); };
+    host.portListClosed = [this] { return portList_->currentIndex() <= 0; };
+    host.setBusy = [this](bool busy) { busy ? blocker_->enter() : blocker_->leave(); };
+
+    captionContent_ = new captions::CaptionPanel(*context_, host, captionPanel_);
+    captionContent_->move(0, 0);
+    for (const char *name : {"Command25_0", "Command25_1"}) {
+        if (auto *button = captionContent_->findChild<QWidget *>(QString::fromLatin1(name)))
+            button->installEventFilter(this);
+    }
+
+    scrollPanel_ = new captions::ScrollParametersPanel(*context_, host, this);
+    scrollPanel_->hide();
+    scrollPanel_->setOnBack([this] {
+        scrollPanel_->hide();
+        QApplication::processEvents();
+        sendModeChanged();
+    });
+
+    bootPanel_ = new captions::BootScrollPanel(*context_, host, this);
+    bootPanel_->hide();
+
+    // The panels whose buttons lie beyond the window's edge, reachable with
+    // the mouse too.
+    captionContent_->addContextAction(QStringLiteral("滚动参数设置"), [this] { openScrollParameters(); });
+    captionContent_->addContextAction(QStringLiteral("编辑开机滚动信息"), [this] { openBootScrollEditor(); });
+}
+
+void MainWindow::buildOffEdgeButtons()
+{
+    // These keep their places right of the window's edge: the keyboard's
+    // focus order reaches them (Tab, then Space).
+    struct Button {
+        const char *name;
+        QString caption;
+        int left;
+    };
+    const Button buttons[] = {
+        {"Command43", QStringLiteral("编辑开机滚动信息"), 11040},
+        {"Command32", QStringLiteral("字幕发送界面"), 12360},
+    };
+    for (const Button &b : buttons) {
+        auto *button = new QPushButton(b.caption, this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setGeometry(twipsRect(b.left, 1500, 1300, 400));
+    }
+    connect(findChild<QPushButton *>(QStringLiteral("Command43")), &QPushButton::clicked, this,
+            &MainWindow::openBootScrollEditor);
+    // Back to the caption panel of the current mode.
+    connect(findChild<QPushButton *>(QStringLiteral("Command32")), &QPushButton::clicked, this,
+            &MainWindow::sendModeChanged);
 }
 
 void MainWindow::buildDestination()
 {
     destinationFrame_ = new QGroupBox(this);
     destinationFrame_->setObjectName(QStringLiteral("Frame2"));
-    destinationFrame_->setGeometry(twipsRect(7320, 785, 2040, 1500));
+    // A strip across the caption panel's top edge, right of its caption.
+    destinationFrame_->setGeometry(twipsRect(3900, 785, 5520, 420));
+    destinationFrame_->setFlat(true);
     destinationGroup_ = new QButtonGroup(this);
     const QString captions[] = {QStringLiteral("按广播"), QStringLiteral("按指定地址"),
                                 QStringLiteral("按地址队列")};
     for (int i = 0; i < 3; ++i) {
         auto *option = new QRadioButton(captions[i], destinationFrame_);
         option->setObjectName(QStringLiteral("Option2_%1").arg(i));
-        option->setGeometry(twipsRect(100, 100 + i * 300, 1300, 300));
+        option->setGeometry(twipsRect(60 + i * 1300, 60, 1300, 300));
         option->setEnabled(false);   // usable after the first restore
         destinationGroup_->addButton(option, i);
     }
@@ -148,11 +240,11 @@ void MainWindow::buildDestination()
     connect(destinationGroup_, &QButtonGroup::idClicked, this, &MainWindow::chooseDestination);
 
     auto *label = new QLabel(QStringLiteral("地址"), destinationFrame_);
-    label->setGeometry(twipsRect(100, 1040, 500, 300));
+    label->setGeometry(twipsRect(4000, 60, 500, 300));
     addressBox_ = new QLineEdit(QStringLiteral("0"), destinationFrame_);
     addressBox_->setObjectName(QStringLiteral("Text1"));
     addressBox_->setAlignment(Qt::AlignCenter);
-    addressBox_->setGeometry(twipsRect(640, 1020, 900, 330));
+    addressBox_->setGeometry(twipsRect(4500, 40, 900, 330));
     connect(addressBox_, &QLineEdit::textChanged, this, &MainWindow::onAddressTextChanged);
 }
 
@@ -285,10 +377,134 @@ void MainWindow::startUp()
     baudList_->setCurrentIndex(restore.baudIndex);
     updateLinkStatus();
     restoreDestination();
+
+    // The scroll-large text: the stored one, or the welcome sentence.
+    QString scrollText = settings_.ReadSetting(captions::CaptionMemory::settingsKey(0));
+    if (scrollText.isEmpty())
+        scrollText = kDefaultScrollText;
+    captionContent_->setEditorText(scrollText);
+    captionContent_->memory().setText(captions::ScrollLarge, scrollText);
+    modeList_->setCurrentIndex(captions::ScrollLarge);
+    layoutPass();
+
     show();
     startingUp_ = false;
     BusyGuard busy(*blocker_);
     devlink::TestPortAtStartup(*context_, portList_->currentIndex());
+}
+
+int MainWindow::sendMode() const
+{
+    return qMax(0, modeList_->currentIndex());
+}
+
+void MainWindow::openModeList()
+{
+    auto *button = findChild<QPushButton *>(QStringLiteral("Command8"));
+    const QRect b = button->geometry();
+    modeList_->setGeometry(b.left(), b.top() + b.height() - twips(280), b.width(),
+                           modeList_->sizeHint().height());
+    modeList_->show();
+    modeList_->raise();
+    modeList_->showPopup();
+}
+
+void MainWindow::chooseSendMode(int mode)
+{
+    if (!captions::IsValidMode(mode))
+        return;
+    if (modeList_->currentIndex() != mode)
+        modeList_->setCurrentIndex(mode);
+    modeList_->hide();
+    sendModeChanged();
+}
+
+void MainWindow::setCaptionPanelTitle()
+{
+    captionPanel_->setTitle(kSendModeCaption + modeList_->itemText(sendMode()));
+}
+
+void MainWindow::sendModeChanged()
+{
+    const int mode = sendMode();
+    currentPanel_ = CaptionPanelInFront;
+    scrollPanel_->hide();
+    bootPanel_->hide();
+    findChild<QPushButton *>(QStringLiteral("Command43"))->setEnabled(true);
+    captionPanel_->show();
+    overlay_->HidePrompt();
+    if (captions::IsScrollMode(mode)) {
+        captionContent_->applyScrollLayout(mode);
+    } else {
+        captionContent_->applyStaticLayout(mode);
+        // The static text parameters of the last run win over the mode's record.
+        auto options = captionContent_->staticOptions();
+        StaticTextParams params{options.lineSpacing, options.horizontalOffset,
+                                options.verticalPosition, options.brightness, options.background};
+        params = ReadStaticTextParams(settings_, params);
+        options.lineSpacing = params.lineSpacing;
+        options.horizontalOffset = params.horizontalOffset;
+        options.verticalPosition = params.verticalPosition;
+        options.brightness = params.brightness;
+        options.background = params.background;
+        captionContent_->setStaticOptions(options);
+    }
+    setCaptionPanelTitle();
+}
+
+void MainWindow::layoutPass()
+{
+    // The address book under the caption panel, the other functions under it.
+    const QRect caption = captionPanel_->geometry();
+    QRect book = addressBookFrame_->geometry();
+    book.moveTop(caption.bottom() + 1 + twips(600));
+    addressBookFrame_->setGeometry(book);
+    otherFunctions_->setGeometry(0, book.bottom() + 1 + twips(400), width(), twips(2400));
+    sendModeChanged();
+}
+
+QRect MainWindow::panelPlaceBelowEditor(int heightTwips) const
+{
+    const QPoint editorTop = captionPanel_->geometry().topLeft() + QPoint(0, twips(kCaptionEditorTop));
+    return QRect(editorTop.x() + twips(120), editorTop.y() + twips(900), twips(9255), twips(heightTwips));
+}
+
+void MainWindow::openScrollParameters()
+{
+    if (blocker_->busy())
+        return;
+    currentPanel_ = ScrollParametersInFront;
+    findChild<QPushButton *>(QStringLiteral("Command43"))->setEnabled(true);
+    scrollPanel_->open();
+    captionPanel_->hide();
+    bootPanel_->hide();
+    scrollPanel_->setGeometry(panelPlaceBelowEditor(2430));
+    scrollPanel_->show();
+    scrollPanel_->raise();
+    overlay_->raise();
+}
+
+void MainWindow::openBootScrollEditor()
+{
+    if (blocker_->busy())
+        return;
+    currentPanel_ = BootScrollInFront;
+    scrollPanel_->hide();
+    findChild<QPushButton *>(QStringLiteral("Command43"))->setEnabled(false);
+    overlay_->HidePrompt();
+    captionPanel_->hide();
+    bootPanel_->setGeometry(panelPlaceBelowEditor(2630));
+    bootPanel_->show();
+    bootPanel_->raise();
+    overlay_->raise();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The pointer over the caption panel or a send button closes the mode list.
+    if (event->type() == QEvent::Enter && modeList_->isVisible())
+        modeList_->hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -297,6 +513,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     if (!isMinimized() && !isMaximized() && size() != fixedClientSize())
         resize(fixedClientSize());
     restoreDestination();
+    if (modeList_)
+        setCaptionPanelTitle();
 }
 
 void MainWindow::showEvent(QShowEvent *event)

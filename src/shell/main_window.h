@@ -17,14 +17,25 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace captions {
+class BootScrollPanel;
+class CaptionPanel;
+class ScrollParametersPanel;
+} // namespace captions
+
 namespace shell {
 
 class SettingsStore;
 class StatusOverlay;
 
+// Which panel is in front, for the help button.
+enum PanelNumber { CaptionPanelInFront = 0, ScrollParametersInFront = 1, StaticLogoInFront = 2,
+                   BootScrollInFront = 3, PictureTextInFront = 4 };
+
 inline const QString kDefaultTitle = QStringLiteral("Larkspur - 2 视频字幕机信息发布程序RV-V0.32");
 inline const QString kTitleFile = QStringLiteral("SoFtwareName.TXT");
 inline const QString kDestinationKey = QStringLiteral("Gb_Dl_Dz");
+inline const QString kDefaultScrollText = QStringLiteral("欢迎使用多功能彩色滚动字幕机。");
 
 class MainWindow : public QWidget {
 public:
@@ -58,7 +69,21 @@ public:
     // The client size the window keeps: 9600 x 7700 twips outside.
     static QSize fixedClientSize();
 
+    // Send modes and panels.
+    int sendMode() const;
+    void chooseSendMode(int mode);     // a choice in the mode list
+    void sendModeChanged();            // brings the caption panel back for the mode
+    void layoutPass();
+    void openModeList();
+    void openScrollParameters();       // "滚动参数设置"
+    void openBootScrollEditor();       // "编辑开机滚动信息"
+    int currentPanel() const { return currentPanel_; }
+    captions::CaptionPanel &captionPanel() { return *captionContent_; }
+    captions::ScrollParametersPanel &scrollParametersPanel() { return *scrollPanel_; }
+    captions::BootScrollPanel &bootScrollPanel() { return *bootPanel_; }
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -68,6 +93,10 @@ private:
     void buildLinkStatus();
     void buildDestination();
     void buildCaptionPanel();
+    void buildPanels();
+    void buildOffEdgeButtons();
+    void setCaptionPanelTitle();
+    QRect panelPlaceBelowEditor(int height) const;
     void updateLinkStatus();
     void onAddressTextChanged(const QString &text);
     void resetPortListToClosed();
@@ -90,6 +119,14 @@ private:
     QButtonGroup *destinationGroup_ = nullptr;
     QLineEdit *addressBox_ = nullptr;       // Text1
     QGroupBox *captionPanel_ = nullptr;     // Frame4
+    captions::CaptionPanel *captionContent_ = nullptr;
+    captions::ScrollParametersPanel *scrollPanel_ = nullptr;   // Frame15
+    captions::BootScrollPanel *bootPanel_ = nullptr;           // Frame14
+    QComboBox *modeList_ = nullptr;         // Combo8
+    QGroupBox *addressBookFrame_ = nullptr; // Frame13
+    QGroupBox *otherFunctions_ = nullptr;   // Frame1
+    QGroupBox *linkStatusFrame_ = nullptr;  // Frame9
+    int currentPanel_ = CaptionPanelInFront;
 };
 
 } // namespace shell

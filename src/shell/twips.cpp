@@ -20,7 +20,9 @@ int twips(int value)
 
 QRect twipsRect(int left, int top, int width, int height)
 {
-    return QRect(twips(left), twips(top), twips(width), twips(height));
+    // Round the edges, not the sizes, so that controls meant to touch do.
+    const int x = twips(left), y = twips(top);
+    return QRect(x, y, twips(left + width) - x, twips(top + height) - y);
 }
 
 } // namespace shell

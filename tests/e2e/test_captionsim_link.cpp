@@ -3,6 +3,7 @@
 // sender meets (other speed, dropped connection).
 
 #include "support/fakes.h"
+#include "support/sim_process.h"
 
 #include "link/block_io.h"
 #include "link/command_frame.h"
@@ -11,76 +12,15 @@
 #include "platform/gbk_codec.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 using devlink::DeviceLink;
+using testing::SimFinalState;
+using testing::SimLinesOfType;
+using testing::SimProcess;
 
 namespace {
-
-// captionsim run headless for one test.
-class Sim {
-public:
-    explicit Sim(const QStringList &args)
-    {
-        const QString dir = qEnvironmentVariable("CAPTIONPUB_BUILD_DIR", QStringLiteral("."));
-        process_.setProgram(dir + QStringLiteral("/captionsim"));
-        process_.setArguments(QStringList{"--headless", "--idle-timeout", "60"} + args);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start();
-        if (!process_.waitForStarted(10000))
-            return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        ready_ = QJsonDocument::fromJson(process_.readLine()).object();
-    }
-    ~Sim()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    bool ok() const { return ready_.value("type").toString() == QLatin1String("ready"); }
-    QString pty() const { return ready_.value("pty").toString(); }
-    QString tcp() const { return QStringLiteral("tcp://") + ready_.value("tcp").toString(); }
-
-    // Stops the device (as a signal does) and returns its JSON lines.
-    QList<QJsonObject> finish()
-    {
-        process_.terminate();
-        process_.waitForFinished(10000);
-        QList<QJsonObject> lines;
-        for (const QByteArray &line : process_.readAllStandardOutput().split('\n'))
-            if (!line.trimmed().isEmpty())
-                lines << QJsonDocument::fromJson(line).object();
-        return lines;
-    }
-    int exitCode() const { return process_.exitCode(); }
-
-private:
-    QProcess process_;
-    QJsonObject ready_;
-};
-
-QJsonObject finalState(const QList<QJsonObject> &lines, int device = 0)
-{
-    for (const QJsonObject &o : lines)
-        if (o.value("type").toString() == QLatin1String("state"))
-            return o.value("devices").toArray().at(device).toObject();
-    return {};
-}
-
-QList<QJsonObject> ofType(const QList<QJsonObject> &lines, const char *type)
-{
-    QList<QJsonObject> out;
-    for (const QJsonObject &o : lines)
-        if (o.value("type").toString() == QLatin1String(type))
-            out << o;
-    return out;
-}
 
 struct Link {
     explicit Link(const QString &systemPort)
@@ -122,7 +62,7 @@ void CaptionsimLinkTest::captionAndProbe_data()
 void CaptionsimLinkTest::captionAndProbe()
 {
     QFETCH(bool, overTcp);
-    Sim sim({"-a", "5", "-a", "6"});
+    SimProcess sim({"-a", "5", "-a", "6"});
     QVERIFY(sim.ok());
     Link l(overTcp ? sim.tcp() : sim.pty());
     QVERIFY(l.link.OpenPortIfClosed());
@@ -144,21 +84,21 @@ void CaptionsimLinkTest::captionAndProbe()
 
     const auto lines = sim.finish();
     QCOMPARE(sim.exitCode(), 0);
-    const auto frames = ofType(lines, "frame");
+    const auto frames = SimLinesOfType(lines, "frame");
     QCOMPARE(frames.size(), 3);
     QCOMPARE(frames[2].value("cmd").toString(), QStringLiteral("0x22"));
     QCOMPARE(frames[2].value("to").toArray(), QJsonArray{6});
     QCOMPARE(frames[2].value("fields").toObject().value("text").toString(), QStringLiteral("欢迎收看"));
     QCOMPARE(frames[2].value("baud").toInt(), 115200);
-    QCOMPARE(finalState(lines, 0).value("caption").toObject().value("text").toString(), QString());
-    const QJsonObject caption = finalState(lines, 1).value("caption").toObject();
+    QCOMPARE(SimFinalState(lines, 0).value("caption").toObject().value("text").toString(), QString());
+    const QJsonObject caption = SimFinalState(lines, 1).value("caption").toObject();
     QCOMPARE(caption.value("text").toString(), QStringLiteral("欢迎收看"));
     QCOMPARE(caption.value("size").toInt(), 1);
 }
 
 void CaptionsimLinkTest::baudCommandThenNewSpeed()
 {
-    Sim sim({"-a", "5"});
+    SimProcess sim({"-a", "5"});
     QVERIFY(sim.ok());
     Link l(sim.pty());
     l.link.setBaudRate(115200);
@@ -179,21 +119,21 @@ void CaptionsimLinkTest::baudCommandThenNewSpeed()
     l.link.ClosePort();
 
     const auto lines = sim.finish();
-    const auto frames = ofType(lines, "frame");
+    const auto frames = SimLinesOfType(lines, "frame");
     QCOMPARE(frames.size(), 3);
     QCOMPARE(frames[0].value("cmd").toString(), QStringLiteral("0x17"));
     QCOMPARE(frames[0].value("baud").toInt(), 115200);
     QCOMPARE(frames[1].value("baud").toInt(), 9600);
-    const auto deaf = ofType(lines, "deaf");
+    const auto deaf = SimLinesOfType(lines, "deaf");
     QCOMPARE(deaf.size(), 1);
     QCOMPARE(deaf[0].value("baud").toInt(), 115200);
     QCOMPARE(deaf[0].value("length").toInt(), 6);
-    QCOMPARE(finalState(lines).value("baud").toInt(), 9600);
+    QCOMPARE(SimFinalState(lines).value("baud").toInt(), 9600);
 }
 
 void CaptionsimLinkTest::captionInformationOverTcp()
 {
-    Sim sim({"-a", "7"});
+    SimProcess sim({"-a", "7"});
     QVERIFY(sim.ok());
     Link l(sim.tcp());
     QVERIFY(l.link.OpenPortIfClosed());
@@ -213,7 +153,7 @@ void CaptionsimLinkTest::captionInformationOverTcp()
 
 void CaptionsimLinkTest::fontBlocksUntilTheDeviceStops()
 {
-    Sim sim({"-a", "1", "--erase-ms", "50", "--fault", "stop-ack:2"});
+    SimProcess sim({"-a", "1", "--erase-ms", "50", "--fault", "stop-ack:2"});
     QVERIFY(sim.ok());
     Link l(sim.tcp());
     QVERIFY(l.link.OpenPortIfClosed());
@@ -229,13 +169,13 @@ void CaptionsimLinkTest::fontBlocksUntilTheDeviceStops()
     QCOMPARE(acks, (QStringList{"55", "55", "Err"}));
     l.link.ClosePort();
     const auto lines = sim.finish();
-    QCOMPARE(finalState(lines).value("fontBlocks").toInt(), 2);
-    QCOMPARE(ofType(lines, "frame").size(), 4);
+    QCOMPARE(SimFinalState(lines).value("fontBlocks").toInt(), 2);
+    QCOMPARE(SimLinesOfType(lines, "frame").size(), 4);
 }
 
 void CaptionsimLinkTest::droppedTcpConnection()
 {
-    Sim sim({"-a", "5", "--fault", "drop:8"});
+    SimProcess sim({"-a", "5", "--fault", "drop:8"});
     QVERIFY(sim.ok());
     Link l(sim.tcp());
     QVERIFY(l.link.OpenPortIfClosed());
@@ -252,7 +192,7 @@ void CaptionsimLinkTest::droppedTcpConnection()
     QCOMPARE(l.dialogs.messages[0].text,
              devlink::SerialErrorText(platform::FaultDisconnected, l.link.portItemText(), sim.tcp()));
     const auto lines = sim.finish();
-    QCOMPARE(ofType(lines, "dropped").size(), 1);
+    QCOMPARE(SimLinesOfType(lines, "dropped").size(), 1);
 }
 
 QTEST_MAIN(CaptionsimLinkTest)

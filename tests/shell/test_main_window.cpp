@@ -4,7 +4,11 @@
 
 #include "platform/text_files.h"
 
+#include "captions/caption_panel.h"
+
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -36,6 +40,13 @@ private slots:
     void missingPortResetsListToClosed();
     void resizeSnapsBack();
     void sendToEmptyAddressBoxIsRefused();
+    void modesBringBackTheirTexts();
+    void scrollSmallKeepsEditorTextWhenNothingStored();
+    void staticModeLoadsStaticTextParameters();
+    void bootOptionRenamesRefreshButton();
+    void modeListPopsUpUnderItsButton();
+    void scrollParametersPanelAndBack();
+    void bootScrollEditorByKeyboardAndBack();
     void picture();
 };
 
@@ -197,6 +208,128 @@ void MainWindowTest::sendToEmptyAddressBoxIsRefused()
     rig.find<QLineEdit>("Text1")->setText("");
     QVERIFY(!rig.window.resolveDestination());
     QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("你选择了“按指定地址”发送方式，但尚未填写设备地址！")});
+}
+
+void MainWindowTest::modesBringBackTheirTexts()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    auto *editor = rig.find<QPlainTextEdit>("RichTextBox1_0");
+    auto *frame = rig.find<QGroupBox>("Frame4");
+    QCOMPARE(editor->toPlainText(), QStringLiteral("欢迎使用多功能彩色滚动字幕机。"));
+    QCOMPARE(frame->title(), QStringLiteral("当前发送模式 → 滚动—大号字"));
+    editor->setPlainText("滚动的字幕\n第二行");
+    rig.window.chooseSendMode(2);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("静止内置大号字库"));
+    QCOMPARE(frame->title(), QStringLiteral("当前发送模式 → 静止—大号字"));
+    QVERIFY(rig.find<QWidget>("Frame7")->isVisibleTo(&rig.window));
+    QVERIFY(!rig.find<QWidget>("Command25_1")->isVisibleTo(&rig.window));
+    rig.window.chooseSendMode(3);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("静止内置小号字库"));
+    rig.window.chooseSendMode(0);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("滚动的字幕\n第二行"));
+    QCOMPARE(rig.window.captionPanel().memory().text(0), QStringLiteral("滚动的字幕\r\n第二行"));
+    QVERIFY(!rig.find<QWidget>("Frame7")->isVisibleTo(&rig.window));
+    QVERIFY(rig.find<QWidget>("Command25_1")->isVisibleTo(&rig.window));
+    QCOMPARE(rig.window.currentPanel(), int(shell::CaptionPanelInFront));
+}
+
+void MainWindowTest::scrollSmallKeepsEditorTextWhenNothingStored()
+{
+    WindowRig rig;
+    QVERIFY(rig.settings.WriteSetting("Fszk_jzd", "存过的静止字幕"));
+    rig.window.startUp();
+    auto *editor = rig.find<QPlainTextEdit>("RichTextBox1_0");
+    rig.window.chooseSendMode(2);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("存过的静止字幕"));
+    rig.window.chooseSendMode(1);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("存过的静止字幕"));
+}
+
+void MainWindowTest::staticModeLoadsStaticTextParameters()
+{
+    WindowRig rig;
+    QVERIFY(rig.settings.writeFile("jz_char_cs.txt", "2\r\n10\r\n0200\r\n3\r\n4"));
+    rig.window.startUp();
+    rig.window.chooseSendMode(3);
+    QCOMPARE(rig.find<QComboBox>("Combo5")->currentIndex(), 2);
+    QCOMPARE(rig.find<QComboBox>("Combo25")->currentIndex(), 10);
+    QCOMPARE(rig.find<QLineEdit>("Text21")->text(), QStringLiteral("200"));
+    QCOMPARE(rig.find<QComboBox>("Combo26")->currentIndex(), 3);
+    QCOMPARE(rig.find<QComboBox>("Combo21")->currentIndex(), 4);
+}
+
+void MainWindowTest::bootOptionRenamesRefreshButton()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    auto *boot = rig.find<QCheckBox>("Check5");
+    auto *refresh = rig.find<QPushButton>("Command25_0");
+    QCOMPARE(boot->text(), QStringLiteral("并保存为开机信息"));
+    boot->setChecked(true);
+    QCOMPARE(refresh->text(), QStringLiteral("保存为开机"));
+    rig.window.chooseSendMode(1);
+    QVERIFY(!boot->isChecked());
+    QCOMPARE(refresh->text(), QStringLiteral("刷新发送"));
+}
+
+void MainWindowTest::modeListPopsUpUnderItsButton()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    QTest::mouseClick(rig.find<QPushButton>("Command8"), Qt::LeftButton);
+    auto *modes = rig.find<QComboBox>("Combo8");
+    QVERIFY(modes->isVisible());
+    QCOMPARE(modes->count(), 4);
+    QCOMPARE(modes->itemText(3), QStringLiteral("静止—小号字"));
+    const QRect b = rig.find<QPushButton>("Command8")->geometry();
+    QCOMPARE(modes->x(), b.x());
+    QCOMPARE(modes->y(), b.y() + b.height() - 19);   // 280 twips up from the button's bottom
+    modes->hidePopup();
+    // The pointer over the caption panel closes it again.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(rig.find<QGroupBox>("Frame4"), &enter);
+    QVERIFY(!modes->isVisible());
+}
+
+void MainWindowTest::scrollParametersPanelAndBack()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    QTest::mouseClick(rig.find<QPushButton>("Command5"), Qt::LeftButton);
+    auto *panel = rig.find<QGroupBox>("Frame15");
+    QVERIFY(panel->isVisible());
+    QVERIFY(!rig.find<QGroupBox>("Frame4")->isVisible());
+    QCOMPARE(rig.window.currentPanel(), int(shell::ScrollParametersInFront));
+    QCOMPARE(panel->size(), QSize(617, 162));   // 9255 x 2430 twips
+    QVERIFY(QDir().mkpath(QDir::tempPath()));
+    QVERIFY(rig.window.grab().save(QDir::temp().filePath("captionpub-scroll-parameters.png")));
+    QTest::mouseClick(rig.find<QPushButton>("Command10"), Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(rig.find<QGroupBox>("Frame4")->isVisible());
+    QCOMPARE(rig.window.currentPanel(), int(shell::CaptionPanelInFront));
+}
+
+void MainWindowTest::bootScrollEditorByKeyboardAndBack()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    auto *opener = rig.find<QPushButton>("Command43");
+    QVERIFY(opener->x() >= rig.window.width());   // beyond the right edge
+    QVERIFY(opener->focusPolicy() & Qt::TabFocus);
+    opener->setFocus();
+    QTest::keyClick(opener, Qt::Key_Space);
+    auto *panel = rig.find<QGroupBox>("Frame14");
+    QVERIFY(panel->isVisible());
+    QVERIFY(!opener->isEnabled());
+    QCOMPARE(rig.window.currentPanel(), int(shell::BootScrollInFront));
+    QCOMPARE(panel->size(), QSize(617, 175));   // 9255 x 2630 twips
+    QVERIFY(rig.window.grab().save(QDir::temp().filePath("captionpub-boot-scroll.png")));
+    // "字幕发送界面" brings the caption panel back.
+    QTest::mouseClick(rig.find<QPushButton>("Command32"), Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(opener->isEnabled());
+    QVERIFY(rig.find<QGroupBox>("Frame4")->isVisible());
 }
 
 void MainWindowTest::picture()
