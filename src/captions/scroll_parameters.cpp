@@ -7,18 +7,12 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "shell/prompts.h"
+#include "shell/list_items.h"
 #include "shell/settings_store.h"
 
 namespace captions {
 
 namespace {
-QStringList numberItems(int last)
-{
-    QStringList items;
-    for (int i = 0; i <= last; ++i)
-        items << QString::number(i);
-    return items;
-}
 
 const QStringList &videoColours()
 {
@@ -52,7 +46,7 @@ QStringList ScrollListItems(int list)
                 QStringLiteral("⒎无背景全透明")};
     case BarAbove:
     case BarBelow:
-        return numberItems(45);
+        return shell::NumberItems(0, 45);
     case Speed:
         items << QStringLiteral("最快");
         for (int i = 1; i <= 7; ++i)
@@ -63,7 +57,7 @@ QStringList ScrollListItems(int list)
         items << QStringLiteral("最慢");
         return items;
     case HorizontalOffset:
-        return numberItems(63);
+        return shell::NumberItems(0, 63);
     case Video:
         return QStringList{QStringLiteral("外部视频输入")} + videoColours();
     case VideoCycle:

@@ -2,19 +2,12 @@
 
 #include "captions/number_boxes.h"
 #include "captions/send_mode.h"
+#include "shell/list_items.h"
 #include "shell/settings_store.h"
 
 namespace captions {
 
 namespace {
-QStringList numberItems(int last)
-{
-    QStringList items;
-    for (int i = 0; i <= last; ++i)
-        items << QString::number(i);
-    return items;
-}
-
 // Record lines 1, 2, 8 and 9 are kept for the devices' older software, which
 // also stored the text direction, a font and two unused positions.
 const QString kHorizontalText = QStringLiteral("255");
@@ -43,12 +36,12 @@ void takeBoxText(const QString &line, const NumberBoxRule &rule, QString &target
 
 QStringList LineSpacingItems()
 {
-    return numberItems(16);
+    return shell::NumberItems(0, 16);
 }
 
 QStringList HorizontalOffsetItems()
 {
-    return numberItems(72);
+    return shell::NumberItems(0, 72);
 }
 
 QStringList BrightnessItems()
