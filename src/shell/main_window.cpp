@@ -155,6 +155,7 @@ void MainWindow::buildCaptionPanel()
     otherFunctions_ = new QGroupBox(QStringLiteral("其它"), this);
     otherFunctions_->setObjectName(QStringLiteral("Frame1"));
     otherFunctions_->hide();
+    otherFunctions_->installEventFilter(this);
 
     modeList_ = new QComboBox(this);
     modeList_->setObjectName(QStringLiteral("Combo8"));
@@ -501,9 +502,16 @@ void MainWindow::openBootScrollEditor()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // The pointer over the caption panel or a send button closes the mode list.
-    if (event->type() == QEvent::Enter && modeList_->isVisible())
-        modeList_->hide();
+    if (event->type() == QEvent::Enter) {
+        if (watched == otherFunctions_) {
+            // The pointer over the other functions closes the port and baud lists.
+            portList_->hide();
+            baudList_->hide();
+        } else if (modeList_->isVisible()) {
+            // Over the caption panel or a send button it closes the mode list.
+            modeList_->hide();
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -173,6 +173,10 @@ void MainWindowTest::portListPopsUpAndChoosesClosed()
     QCOMPARE(ports->width(), button.width());
     QCOMPARE(ports->y(), button.y() + 11);   // 160 twips below the button's top
     ports->hidePopup();
+    // The pointer over the other-functions panel closes the list again.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(rig.find<QGroupBox>("Frame1"), &enter);
+    QVERIFY(!ports->isVisible());
     rig.window.choosePort(0);
     QCOMPARE(rig.file("COM.TXT"), QStringLiteral("0"));
     QCOMPARE(rig.find<QLabel>("Label25")->text(), QStringLiteral("  串 口：关闭\n\n  波特率：115200BPS"));

@@ -82,6 +82,8 @@ void PreviewTest::frameShowsCaptionAndPicture()
     for (int x = 0; x < kFrameWidth; ++x)
         lit += qGray(frame.pixel(x, 470 + 24)) > 200 ? 1 : 0;
     QVERIFY2(lit > 20, qPrintable(QString::number(lit)));
+    const QString dir = qEnvironmentVariable("CAPTIONPUB_BUILD_DIR", QDir::tempPath());
+    QVERIFY(frame.save(QDir(dir).filePath(QStringLiteral("captionsim_frame.png")), "PNG"));
     // Captions off: the video alone.
     bus.feed(devlink::CaptionsSwitchHeader(devlink::Destination{}, false), 0, 2000);
     frame = renderScreen(s, 2000);
