@@ -12,6 +12,7 @@
 #include "platform/text_files.h"
 #include "shell/parameter_files.h"
 #include "shell/settings_store.h"
+#include "shell/shutdown.h"
 #include "shell/status_overlay.h"
 #include "shell/twips.h"
 
@@ -387,6 +388,8 @@ void MainWindow::startUp()
     captionContent_->memory().setText(captions::ScrollLarge, scrollText);
     modeList_->setCurrentIndex(captions::ScrollLarge);
     layoutPass();
+    if (const int mode = LastSendMode(settings_); mode != captions::ScrollLarge)
+        chooseSendMode(mode);
 
     show();
     startingUp_ = false;
@@ -537,6 +540,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    SaveOnExit(settings_, sendMode(), captionContent_->memory(), captionContent_->staticOptions());
     QWidget::closeEvent(event);
 }
 

@@ -47,6 +47,10 @@ private slots:
     void modeListPopsUpUnderItsButton();
     void scrollParametersPanelAndBack();
     void bootScrollEditorByKeyboardAndBack();
+    void closingKeepsWhatWasSent();
+    void closingWithoutSendKeepsOnlyModeAndParameters();
+    void lastSendModeComesBack_data();
+    void lastSendModeComesBack();
     void picture();
 };
 
@@ -334,6 +338,58 @@ void MainWindowTest::bootScrollEditorByKeyboardAndBack()
     QVERIFY(!panel->isVisible());
     QVERIFY(opener->isEnabled());
     QVERIFY(rig.find<QGroupBox>("Frame4")->isVisible());
+}
+
+void MainWindowTest::closingKeepsWhatWasSent()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    rig.window.chooseSendMode(2);
+    rig.find<QPlainTextEdit>("RichTextBox1_0")->setPlainText("静止\n两行");
+    rig.find<QComboBox>("Combo5")->setCurrentIndex(7);
+    rig.window.captionPanel().memory().recordSend(2, rig.window.captionPanel().editorText());
+    QVERIFY(rig.window.close());
+    QCOMPARE(rig.file("Fszk_jzd.TXT"), QStringLiteral("静止\r\n两行"));
+    QCOMPARE(rig.file("jz_zkda_cs.txt"), QStringLiteral("255\r\n0\r\n0\r\n32\r\n7\r\n3\r\n150\r\n-1\r\n-1\r\n6\r\n0"));
+    QCOMPARE(rig.file("jz_char_cs.txt"), QStringLiteral("7\r\n3\r\n150\r\n0\r\n6"));
+    QCOMPARE(rig.file("end_fs_mode.txt"), QStringLiteral("2"));
+    QCOMPARE(rig.file("Fszk_Gdd.TXT"), QStringLiteral("<missing>"));
+    QCOMPARE(rig.file("jz_zkxia_cs.txt"), QStringLiteral("<missing>"));
+}
+
+void MainWindowTest::closingWithoutSendKeepsOnlyModeAndParameters()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    rig.window.chooseSendMode(1);
+    QVERIFY(rig.window.close());
+    QCOMPARE(rig.file("end_fs_mode.txt"), QStringLiteral("1"));
+    QCOMPARE(rig.file("jz_char_cs.txt"), QStringLiteral("5\r\n3\r\n150\r\n0\r\n6"));
+    for (const char *name : {"Fszk_Gdd.TXT", "Fszk_Gdx.TXT", "Fszk_jzd.TXT", "Fszk_jzx.TXT",
+                             "jz_zkda_cs.txt", "jz_zkxia_cs.txt"})
+        QCOMPARE(rig.file(name), QStringLiteral("<missing>"));
+}
+
+void MainWindowTest::lastSendModeComesBack_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("static small") << "3" << 3 << "当前发送模式 → 静止—小号字";
+    QTest::newRow("5 is no mode") << "5" << 0 << "当前发送模式 → 滚动—大号字";
+    QTest::newRow("garbage") << "x" << 0 << "当前发送模式 → 滚动—大号字";
+}
+
+void MainWindowTest::lastSendModeComesBack()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, mode);
+    QFETCH(QString, title);
+    WindowRig rig;
+    QVERIFY(rig.settings.writeFile("end_fs_mode.txt", stored));
+    rig.window.startUp();
+    QCOMPARE(rig.window.sendMode(), mode);
+    QCOMPARE(rig.find<QGroupBox>("Frame4")->title(), title);
 }
 
 void MainWindowTest::picture()
