@@ -37,6 +37,7 @@ private slots:
     void addressBoxRefusesBadText();
     void destinationPersists();
     void portListPopsUpAndChoosesClosed();
+    void showsWhichSystemPortAnEntryStandsFor();
     void missingPortResetsListToClosed();
     void resizeSnapsBack();
     void sendToEmptyAddressBoxIsRefused();
@@ -184,6 +185,17 @@ void MainWindowTest::portListPopsUpAndChoosesClosed()
     rig.window.choosePort(0);
     QCOMPARE(rig.file("COM.TXT"), QStringLiteral("0"));
     QCOMPARE(rig.find<QLabel>("Label25")->text(), QStringLiteral("  串 口：关闭\n\n  波特率：115200BPS"));
+}
+
+void MainWindowTest::showsWhichSystemPortAnEntryStandsFor()
+{
+    WindowRig rig;
+    QVERIFY(rig.settings.writeFile("PORTS.TXT", "COM1=/dev/ttyUSB7\r\nCOM2=tcp://127.0.0.1:4001"));
+    rig.window.startUp();
+    QCOMPARE(rig.find<QLabel>("Label25")->toolTip(), QStringLiteral("COM1 → /dev/ttyUSB7"));
+    auto *ports = rig.find<QComboBox>("Combo1");
+    emit ports->highlighted(2);
+    QCOMPARE(ports->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("tcp://127.0.0.1:4001"));
 }
 
 void MainWindowTest::missingPortResetsListToClosed()
