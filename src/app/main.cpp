@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     shell::SettingsStore settings(platform::settingsFolder());
     platform::SystemClock clock;
     platform::WidgetDialogs dialogs;
-    devlink::SystemPortFactory ports;
+    devlink::SystemPortFactory ports(&clock);
     devlink::DeviceLink deviceLink(ports, clock, dialogs, [&settings](int com) {
         return devlink::ResolveSystemPort(com, settings.folder());
     });

@@ -71,7 +71,8 @@ bool StoreBootScroll(shell::OperationContext &ctx, const QString &text, quint8 f
         return false;
     if (!WriteBootScroll(ctx, *destination, fontCode, devlink::fromHexText(hex), true))
         return false;
-    ctx.link.ClosePort();
+    if (ctx.link.ClosePort() != 0)
+        return false;   // the devices may not hold it: nothing to record
     RecordSlot(ctx.settings, slot, SlotRecordText(text));
     return true;
 }

@@ -256,6 +256,8 @@ void CaptionPanel::send(int button)
     request.button = button;
     request.text = editorText();
     request.boot = bootCheck_->isChecked();
+    if (autoCloseBox_->text().isEmpty())
+        autoCloseBox_->setText(QStringLiteral("0"));
     request.autoCloseText = autoCloseBox_->text();
     request.options = staticOptions();
     request.portListClosed = host_.portListClosed && host_.portListClosed();
@@ -266,8 +268,6 @@ void CaptionPanel::send(int button)
     if (host_.setBusy)
         host_.setBusy(false);
 
-    if (autoCloseBox_->text() != result.autoCloseText)
-        autoCloseBox_->setText(result.autoCloseText);
     if (result.sent && window()->isMinimized())
         window()->showNormal();
     if (result.countdownSeconds) {
@@ -285,6 +285,8 @@ void CaptionPanel::countdownTick()
     autoCloseBox_->setText(QString::number(tick->shown));
     if (tick->finished) {
         countdownTimer_->stop();
+        autoCloseBox_->repaint();   // the 0 is seen before the total comes back
+        autoCloseBox_->setText(QString::number(countdown_.total()));
         setCountdownBackground(false);
     }
 }

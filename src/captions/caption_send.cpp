@@ -65,8 +65,7 @@ bool GDFS_ZK(shell::OperationContext &ctx, const devlink::Destination &destinati
     if (!writePart(ctx, codes))
         return false;
     ctx.prompts.FlashPrompt(shell::kDoneText, 2000);
-    ctx.link.ClosePort();
-    return true;
+    return ctx.link.ClosePort() == 0;
 }
 
 bool WriteBootScroll(shell::OperationContext &ctx, const devlink::Destination &destination,
@@ -88,8 +87,11 @@ bool WriteBootScroll(shell::OperationContext &ctx, const devlink::Destination &d
 
 std::optional<devlink::Destination> SendBootScrollText(shell::OperationContext &ctx,
                                                        const QString &text, quint8 fontCode,
-                                                       const DestinationSource &resolve)
+                                                       const DestinationSource &resolve,
+                                                       bool *portFault)
 {
+    if (portFault)
+        *portFault = false;
     if (text.isEmpty()) {
         ctx.prompts.HidePrompt();
         showError(ctx, kBootScrollEmptyText);
@@ -106,12 +108,15 @@ std::optional<devlink::Destination> SendBootScrollText(shell::OperationContext &
         ctx.prompts.HidePrompt();
         return std::nullopt;
     }
-    if (!openPort(ctx))
+    const bool written = openPort(ctx)
+                         && WriteBootScroll(ctx, *destination, fontCode, devlink::fromHexText(hex), false);
+    if (written)
+        ctx.prompts.FlashPrompt(shell::kDoneText, 2000);
+    if (!written || ctx.link.ClosePort() != 0) {
+        if (portFault)
+            *portFault = true;
         return std::nullopt;
-    if (!WriteBootScroll(ctx, *destination, fontCode, devlink::fromHexText(hex), false))
-        return std::nullopt;
-    ctx.prompts.FlashPrompt(shell::kDoneText, 2000);
-    ctx.link.ClosePort();
+    }
     return destination;
 }
 
@@ -127,16 +132,15 @@ bool SendStaticText(shell::OperationContext &ctx, const devlink::Destination &de
     if (!writePart(ctx, codes))
         return false;
     ctx.prompts.FlashPrompt(shell::kDoneText, 2000);
-    ctx.link.ClosePort();
-    return true;
+    return ctx.link.ClosePort() == 0;
 }
 
 namespace {
 
 // Scrolling modes. The memory takes the text even when nothing went out (the
 // queue was empty, the boot caption too long): the operator tried to send it.
-// The timed close follows only a caption that went out, so an empty queue is
-// reported once.
+// A port fault abandons the operation, memory included. The timed close
+// follows only a caption that went out, so an empty queue is reported once.
 void sendScrolling(shell::OperationContext &ctx, const CaptionSendRequest &request, int seconds,
                    const DestinationSource &resolve, CaptionMemory &memory, CaptionSendResult &result)
 {
@@ -148,15 +152,20 @@ void sendScrolling(shell::OperationContext &ctx, const CaptionSendRequest &reque
     ctx.prompts.ShowPrompt(shell::kSendingText);
     const quint8 font = FontCodeOf(request.mode);
     std::optional<devlink::Destination> sentTo;
+    bool portFault = false;
     if (request.button == 0 && request.boot) {
-        sentTo = SendBootScrollText(ctx, request.text, font, resolve);
+        sentTo = SendBootScrollText(ctx, request.text, font, resolve, &portFault);
     } else if (const auto destination = resolve()) {
         const quint8 kind = request.button == 1 ? devlink::kScrollAppend : devlink::kScrollRefresh;
         if (GDFS_ZK(ctx, *destination, request.text, kind, font))
             sentTo = destination;
+        else
+            portFault = true;
     } else {
         ctx.prompts.HidePrompt();
     }
+    if (portFault)
+        return;
     memory.recordSend(request.mode, request.text);
     if (!sentTo)
         return;
@@ -203,10 +212,9 @@ void sendStatic(shell::OperationContext &ctx, const CaptionSendRequest &request,
     options.background = quint8(request.options.background);
     options.storeAsBoot = request.boot;
     options.autoCloseSeconds = quint16(seconds);
-    const bool sent = SendStaticText(ctx, *destination, layout.text, options);
-    memory.recordSend(request.mode, request.text);
-    if (!sent)
+    if (!SendStaticText(ctx, *destination, layout.text, options))
         return;
+    memory.recordSend(request.mode, request.text);
     result.sent = true;
     result.countdownSeconds =
         StartTimedClose(ctx, seconds, false, [&] { return destination; }).countdownSeconds;

@@ -28,10 +28,12 @@ bool WriteBootScroll(shell::OperationContext &ctx, const devlink::Destination &d
 inline constexpr int kBootScrollHexLimit = 8000;
 
 // 0x80 from the caption panel: resolves the destination itself. Gives the
-// destination when the caption went out, nothing otherwise.
+// destination when the caption went out, nothing otherwise; *portFault tells
+// a port fault apart from a caption that was refused.
 std::optional<devlink::Destination> SendBootScrollText(shell::OperationContext &ctx,
                                                        const QString &text, quint8 fontCode,
-                                                       const DestinationSource &resolve);
+                                                       const DestinationSource &resolve,
+                                                       bool *portFault = nullptr);
 
 // 0x23 with its options and the laid-out text, then the completion prompt;
 // closes the port. False when a port fault stopped it.

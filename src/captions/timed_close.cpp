@@ -21,8 +21,7 @@ bool SendTimedClose(shell::OperationContext &ctx, const devlink::Destination &de
         return false;
     }
     ctx.clock.pause(100);
-    ctx.link.ClosePort();
-    return true;
+    return ctx.link.ClosePort() == 0;
 }
 
 TimedCloseStart StartTimedClose(shell::OperationContext &ctx, int seconds, bool scrolling,
@@ -59,8 +58,8 @@ std::optional<TimedCloseCountdown::Tick> TimedCloseCountdown::tick()
     tick.shown = int(qMax<qint64>(total_ - elapsed_, 0));
     if (elapsed_ >= total_) {
         running_ = false;
-        tick.shown = int(total_);
-        tick.finished = true;
+        tick.shown = 0;
+        tick.finished = true;   // the box then shows the total again
     }
     return tick;
 }

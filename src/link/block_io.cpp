@@ -50,8 +50,10 @@ QString ReadReply(DeviceLink &link, int count, qint64 timeoutMs)
             link.clearInput();
             return toHexText(reply.left(count));
         }
-        if (available > progress) {
-            // The reply is still growing: the limit is for silence.
+        if (available > progress && available < count) {
+            // The reply is still growing: the limit is for silence. Past the
+            // expected length it can never match, so a chattering line must
+            // not keep the wait alive.
             progress = available;
             start = clock.nowMs();
             continue;

@@ -12,7 +12,7 @@ namespace devlink {
 std::unique_ptr<platform::SerialPort> SystemPortFactory::create(const QString &systemName)
 {
     if (systemName.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
-        return std::make_unique<platform::TcpSerialPort>(systemName);
+        return std::make_unique<platform::TcpSerialPort>(systemName, clock_);
     return std::make_unique<platform::QtSerialPort>(systemName);
 }
 
@@ -72,6 +72,7 @@ DeviceLink::DeviceLink(PortFactory &factory, platform::Clock &clock, platform::D
                        Resolver resolve)
     : factory_(factory), clock_(clock), dialogs_(dialogs), resolve_(std::move(resolve))
 {
+    portSystemName_ = resolve_ ? resolve_(portNumber_) : QString();
 }
 
 DeviceLink::~DeviceLink()
@@ -82,22 +83,19 @@ DeviceLink::~DeviceLink()
 
 void DeviceLink::setPortNumber(int number)
 {
-    if (number == portNumber_)
+    const QString name = resolve_ ? resolve_(number) : QString();
+    if (number == portNumber_ && name == portSystemName_ && (port_ || name.isEmpty()))
         return;
     if (port_ && port_->isOpen())
         port_->close();
     port_.reset();
     portNumber_ = number;
+    portSystemName_ = name;
 }
 
 QString DeviceLink::portItemText() const
 {
     return QStringLiteral("COM%1").arg(portNumber_);
-}
-
-QString DeviceLink::systemPortName() const
-{
-    return resolve_ ? resolve_(portNumber_) : QString();
 }
 
 void DeviceLink::setBaudRate(int baud)
@@ -114,15 +112,8 @@ bool DeviceLink::isOpen() const
 
 void DeviceLink::ensurePort()
 {
-    const QString name = systemPortName();
-    if (port_ && name == portSystemName_)
-        return;
-    if (port_ && port_->isOpen())
-        port_->close();
-    port_.reset();
-    portSystemName_ = name;
-    if (!name.isEmpty())
-        port_ = factory_.create(name);
+    if (!port_ && !portSystemName_.isEmpty())
+        port_ = factory_.create(portSystemName_);
 }
 
 int DeviceLink::openPort()
@@ -178,7 +169,7 @@ void DeviceLink::WaitOutputDrained()
     }
 }
 
-void DeviceLink::ClosePort()
+int DeviceLink::ClosePort()
 {
     clock_.pause(100);
     int fault = platform::FaultNone;
@@ -191,6 +182,7 @@ void DeviceLink::ClosePort()
     if (fault != platform::FaultNone && !faultShown_)
         ShowSerialError(fault);
     faultShown_ = false;
+    return fault;
 }
 
 void DeviceLink::ShowSerialError(int fault)

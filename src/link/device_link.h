@@ -26,7 +26,12 @@ public:
 // Local ports through QSerialPort, "tcp://host:port" through a TCP socket.
 class SystemPortFactory : public PortFactory {
 public:
+    // With a clock, network ports wait through it instead of blocking.
+    explicit SystemPortFactory(platform::Clock *clock = nullptr) : clock_(clock) {}
     std::unique_ptr<platform::SerialPort> create(const QString &systemName) override;
+
+private:
+    platform::Clock *clock_;
 };
 
 // The text shown for a port fault; the empty text for fault 0.
@@ -43,12 +48,14 @@ public:
                Resolver resolve);
     ~DeviceLink();
 
-    // Port number 1 to 12 (COMn). The port is resolved when it is opened.
+    // Port number 1 to 12 (COMn). The system port it stands for is resolved
+    // now and kept until the port is chosen again: a pulled USB adapter must
+    // not shift COM1 onto another line.
     void setPortNumber(int number);
     int portNumber() const { return portNumber_; }
     QString portItemText() const;
-    // The system port the current COM number stands for (resolved now).
-    QString systemPortName() const;
+    // The system port the current COM number stands for.
+    QString systemPortName() const { return portSystemName_; }
 
     // Line settings: <baud>,N,8,1. Applies at once when the port is open.
     void setBaudRate(int baud);
@@ -62,8 +69,10 @@ public:
     // 0 when the port is open afterwards, else the fault (already shown).
     int TryOpenPort();
     // Waits for queued output to leave (bounded), then closes with the usual
-    // pauses. A fault met while open and not yet shown is shown now.
-    void ClosePort();
+    // pauses. A fault met while open and not yet shown is shown now. Returns
+    // that fault (0 when the port was sound), so a sender does not count as
+    // done what may not have reached the devices.
+    int ClosePort();
     // Waits until the output has left the port, bounded by the wire time of
     // what is queued plus a margin, or until the port fails.
     void WaitOutputDrained();

@@ -4,6 +4,7 @@
 #include "link/command_frame.h"
 #include "link/device_link.h"
 #include "link/port_names.h"
+#include "platform/dialogs.h"
 #include "shell/prompts.h"
 #include "shell/settings_store.h"
 
@@ -13,6 +14,13 @@ QString LinkStatusText(const QString &portItem, const QString &baudItem)
 {
     return QStringLiteral("  串 口：") + portItem + QStringLiteral("\r\n\r\n")
            + QStringLiteral("  波特率：") + baudItem + QStringLiteral("BPS");
+}
+
+QString NetworkServerBaudText(const QString &baudItem)
+{
+    return QStringLiteral("设备已改为%1BPS。网络串口服务器的串口速率不会随之改变，"
+                          "请在服务器上把串口速率也设为%1BPS。")
+        .arg(baudItem);
 }
 
 PortChoiceResult ChoosePort(shell::OperationContext &ctx, int index, bool startingUp)
@@ -57,6 +65,9 @@ BaudChoiceResult ChooseBaud(shell::OperationContext &ctx, int index, bool starti
     // The devices listen at the new rate once the command has left.
     ctx.link.ClosePort();
     ctx.link.setBaudRate(BaudRateForIndex(index));
+    if (ctx.link.systemPortName().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        ctx.dialogs.message(QString(), NetworkServerBaudText(BaudListItems().at(index)),
+                            platform::MessageIcon::Information);
     return result;
 }
 

@@ -12,6 +12,9 @@ namespace devlink {
 QString LinkStatusText(const QString &portItem, const QString &baudItem);
 
 inline const QString kPortFile = QStringLiteral("COM.TXT");
+// After a baud change through an Ethernet-to-serial server, whose own serial
+// speed the command cannot change.
+QString NetworkServerBaudText(const QString &baudItem);
 inline const QString kBaudFile = QStringLiteral("BTL.TXT");
 
 struct PortChoiceResult {

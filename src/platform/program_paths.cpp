@@ -21,14 +21,28 @@ QString programFolder()
     return data;
 }
 
+namespace {
+// A folder of the program folder, matched without regard to case (copied
+// from Windows as "SaveFiles", say); the name as given when there is none.
+QString folderNoCase(const QString &parent, const QString &name)
+{
+    const QDir dir(parent);
+    for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return dir.filePath(name);
+}
+} // namespace
+
 QString settingsFolder()
 {
-    return QDir(programFolder()).filePath(QStringLiteral("savefiles"));
+    return folderNoCase(programFolder(), QStringLiteral("savefiles"));
 }
 
 QString helpFolder()
 {
-    const QString own = QDir(programFolder()).filePath(QStringLiteral("help"));
+    const QString own = folderNoCase(programFolder(), QStringLiteral("help"));
     if (QFileInfo(own).isDir())
         return own;
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));

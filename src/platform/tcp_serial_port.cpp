@@ -4,7 +4,7 @@
 
 namespace platform {
 
-TcpSerialPort::TcpSerialPort(const QString &url) : url_(url)
+TcpSerialPort::TcpSerialPort(const QString &url, Clock *clock) : url_(url), clock_(clock)
 {
     QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &socket_,
                      [this](QAbstractSocket::SocketError error) {
@@ -48,7 +48,7 @@ int TcpSerialPort::open()
         return FaultInvalidPort;
     socket_.abort();
     socket_.connectToHost(host, port);
-    if (!socket_.waitForConnected(kConnectTimeoutMs)) {
+    if (!waitForState(QAbstractSocket::ConnectedState, kConnectTimeoutMs)) {
         const auto error = socket_.error();
         socket_.abort();
         return error == QAbstractSocket::HostNotFoundError ? FaultInvalidPort
@@ -70,7 +70,7 @@ void TcpSerialPort::close()
         // covers what the socket still holds.
         socket_.disconnectFromHost();
         if (socket_.state() != QAbstractSocket::UnconnectedState)
-            socket_.waitForDisconnected(1000);
+            waitForState(QAbstractSocket::UnconnectedState, 1000);
     }
     socket_.abort();
 }
@@ -136,6 +136,23 @@ int TcpSerialPort::pendingFault() const
     if (open_)
         pump();
     return pendingFault_;
+}
+
+bool TcpSerialPort::waitForState(QAbstractSocket::SocketState state, int ms)
+{
+    if (!clock_) {
+        return state == QAbstractSocket::ConnectedState ? socket_.waitForConnected(ms)
+                                                        : socket_.waitForDisconnected(ms);
+    }
+    const qint64 start = clock_->nowMs();
+    while (socket_.state() != state) {
+        if (socket_.state() == QAbstractSocket::UnconnectedState)
+            return state == QAbstractSocket::UnconnectedState;   // refused or gone
+        if (clock_->nowMs() - start > ms)
+            return false;
+        clock_->pause(5);
+    }
+    return true;
 }
 
 void TcpSerialPort::pump() const

@@ -3,6 +3,7 @@
 // TCP connection, "tcp://host:port". The server's own line speed is set on the
 // server; setBaudRate only records the value (baud changes reach the devices).
 
+#include "platform/clock.h"
 #include "platform/serial_port.h"
 
 #include <QTcpSocket>
@@ -11,7 +12,9 @@ namespace platform {
 
 class TcpSerialPort : public SerialPort {
 public:
-    explicit TcpSerialPort(const QString &url);
+    // With a clock, connecting and closing wait through it (the window keeps
+    // painting); without one they block.
+    explicit TcpSerialPort(const QString &url, Clock *clock = nullptr);
     ~TcpSerialPort() override;
 
     QString systemName() const override { return url_; }
@@ -37,8 +40,11 @@ private:
     // Moves whatever the socket holds without waiting, and notices a peer
     // that went away, so polling readers work without an event loop.
     void pump() const;
+    // Waits up to ms for the socket to reach the state; true when it did.
+    bool waitForState(QAbstractSocket::SocketState state, int ms);
 
     QString url_;
+    Clock *clock_ = nullptr;
     int baud_ = 115200;
     bool open_ = false;
     mutable int pendingFault_ = FaultNone;

@@ -45,6 +45,9 @@ bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ContextMenu:
     case QEvent::Close:
     case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
         break;
     default:
         return false;

@@ -375,6 +375,7 @@ void MainWindow::startUp()
         setWindowTitle(*title);
     addressBox_->setText(QStringLiteral("0"));
     const auto restore = devlink::ConfigureLinkAtStartup(*context_);
+    modelIndex_ = LoadModelChoice(settings_).index;
     portList_->setCurrentIndex(restore.portIndex);
     baudList_->setCurrentIndex(restore.baudIndex);
     updateLinkStatus();

@@ -78,6 +78,7 @@ public:
     void openScrollParameters();       // "滚动参数设置"
     void openBootScrollEditor();       // "编辑开机滚动信息"
     int currentPanel() const { return currentPanel_; }
+    int modelIndex() const { return modelIndex_; }
     captions::CaptionPanel &captionPanel() { return *captionContent_; }
     captions::ScrollParametersPanel &scrollParametersPanel() { return *scrollPanel_; }
     captions::BootScrollPanel &bootScrollPanel() { return *bootPanel_; }
@@ -127,6 +128,7 @@ private:
     QGroupBox *otherFunctions_ = nullptr;   // Frame1
     QGroupBox *linkStatusFrame_ = nullptr;  // Frame9
     int currentPanel_ = CaptionPanelInFront;
+    int modelIndex_ = 1;   // Larkspur-M unless xinghao.txt says otherwise
 };
 
 } // namespace shell

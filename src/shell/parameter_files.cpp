@@ -105,6 +105,8 @@ StaticTextParams ReadStaticTextParams(const SettingsStore &store, StaticTextPara
     if (!lines)
         return p;
     const QStringList &l = *lines;
+    if (l.size() < 5)
+        return p;   // the five lines are read before any is used
     readIndex(l, 0, 17, p.lineSpacing) && readIndex(l, 1, 73, p.horizontalOffset)
         && readNumberText(l, 2, p.verticalPosition) && readIndex(l, 3, 4, p.brightness)
         && readIndex(l, 4, 7, p.background);

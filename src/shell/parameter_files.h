@@ -54,9 +54,9 @@ struct StaticTextParams {
 };
 QString FormatStaticTextParams(const StaticTextParams &p);
 bool WriteStaticTextParams(const SettingsStore &store, const StaticTextParams &p);
-// Restores from the file over `current`, line by line in table order; a
-// missing line, a non-number or an index outside its list stops the restore
-// there (the values already set stay). The vertical position comes back as
+// Restores from the file over `current`, line by line in table order. A file
+// of fewer than five lines restores nothing; a non-number or an index outside
+// its list stops the restore there (the values already set stay). The vertical position comes back as
 // the whole number it reads as ("0150" gives "150").
 StaticTextParams ReadStaticTextParams(const SettingsStore &store, StaticTextParams current);
 

@@ -30,6 +30,7 @@ private slots:
     void refused_data();
     void refused();
     void emptyQueueLeavesSlotFile();
+    void faultWhileDrainingRecordsNothing();
     void slotLabels();
     void recordText_data();
     void recordText();
@@ -107,6 +108,21 @@ void BootScrollTest::emptyQueueLeavesSlotFile()
     };
     QVERIFY(!StoreBootScroll(rig.ctx, QStringLiteral("欢迎"), 0, 1, emptyQueue));
     QVERIFY(rig.ports.created.isEmpty());
+    QCOMPARE(rig.file("ZhKj16.TXT"), QStringLiteral("<missing>"));
+}
+
+void BootScrollTest::faultWhileDrainingRecordsNothing()
+{
+    LinkRig rig;
+    rig.ports.setup = [](FakeSerialPort &p) {
+        p.onWrite = [&p](const QByteArray &) {
+            if (p.writes.size() == 2)
+                p.vanish();
+        };
+    };
+    QVERIFY(!StoreBootScroll(rig.ctx, QStringLiteral("欢迎"), 0, 1, fixed({255, {}})));
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QCOMPARE(rig.dialogs.messages.first().title, devlink::kSerialErrorTitle);
     QCOMPARE(rig.file("ZhKj16.TXT"), QStringLiteral("<missing>"));
 }
 

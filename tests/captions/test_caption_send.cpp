@@ -74,6 +74,7 @@ private slots:
     void staticCaptionTooLargeForBuffer();
     void staticScanLineWarningStillSends();
     void portFaultAbandonsSend();
+    void faultFoundAtCloseIsNoSuccess();
     void countdown();
 };
 
@@ -384,6 +385,25 @@ void CaptionSendTest::portFaultAbandonsSend()
     QVERIFY(!rig.port().isOpen());
     QVERIFY(!rig.prompts.visible);
     QVERIFY(rig.trace.matching("flash").isEmpty());
+    QVERIFY(!memory.sent(ScrollLarge));   // abandoned: not kept at exit either
+}
+
+void CaptionSendTest::faultFoundAtCloseIsNoSuccess()
+{
+    // Every write is taken, but the adapter is gone by the time the output drains.
+    LinkRig rig;
+    rig.clock.onPause = [&rig] {
+        if (rig.clock.pauses.last() == 2000)
+            rig.port().vanish();
+    };
+    CaptionMemory memory;
+    const auto result = SendCaption(rig.ctx, request(StaticLarge, kWelcome, "5"), broadcast(), memory);
+    QVERIFY(!result.sent);
+    QVERIFY(!result.countdownSeconds);   // no 0x24 after it
+    QCOMPARE(rig.port().writes.size(), 2);
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY(rig.dialogs.messages.first().text.contains(QStringLiteral("已断开连接")));
+    QVERIFY(!memory.sent(StaticLarge));
 }
 
 void CaptionSendTest::countdown()
@@ -397,7 +417,7 @@ void CaptionSendTest::countdown()
         shown << t->shown;
         finished << t->finished;
     }
-    QCOMPARE(shown, (QList<int>{2, 1, 3}));
+    QCOMPARE(shown, (QList<int>{2, 1, 0}));
     QCOMPARE(finished, (QList<bool>{false, false, true}));
     QVERIFY(!c.running());
 }

@@ -16,6 +16,7 @@ private slots:
     void readReply_data();
     void readReply();
     void readReplyGrowingReplyNeverTimesOut();
+    void readReplyOnChatteringLineStillEnds();
     void readReplyOnVanishedPortGivesErr();
 };
 
@@ -113,6 +114,19 @@ void BlockIoTest::readReplyGrowingReplyNeverTimesOut()
     QCOMPARE(reply.size(), 8192);
     QCOMPARE(reply.right(4), QStringLiteral("0707"));
     QCOMPARE(rig.clock.nowMs() - t0, 1200);
+}
+
+void BlockIoTest::readReplyOnChatteringLineStillEnds()
+{
+    // Another talker keeps the line busy: past the expected length the
+    // reply cannot match, and the silence limit runs from there.
+    LinkRig rig;
+    QVERIFY(rig.link.OpenPortIfClosed());
+    const qint64 t0 = rig.clock.nowMs();
+    for (int i = 1; i <= 100; ++i)
+        rig.port().scheduleReply(t0 + 50 * i, hex("AA BB"));
+    QCOMPARE(devlink::ReadReply(rig.link, 1, 200), QStringLiteral("Err"));
+    QCOMPARE(rig.clock.nowMs() - t0, 201);
 }
 
 void BlockIoTest::readReplyOnVanishedPortGivesErr()

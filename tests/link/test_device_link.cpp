@@ -18,6 +18,7 @@ private slots:
     void closeGivesUpOnStuckOutput();
     void vanishedPortIsReportedOnceAndNextOperationReopens();
     void portNumberResolvesAtOpen();
+    void systemPortIsKeptUntilChosenAgain();
 };
 
 void DeviceLinkTest::errorTexts_data()
@@ -167,6 +168,30 @@ void DeviceLinkTest::portNumberResolvesAtOpen()
     rig.link.setPortNumber(2);
     QVERIFY(rig.link.OpenPortIfClosed());
     QCOMPARE(rig.ports.created, (QStringList{"/dev/fake4", "/dev/fake2"}));
+}
+
+void DeviceLinkTest::systemPortIsKeptUntilChosenAgain()
+{
+    // COM1 stood for a USB adapter; the adapter is pulled and the ports shift.
+    Trace trace;
+    FakeClock clock(&trace);
+    FakePortFactory ports(clock, &trace);
+    ScriptedDialogs dialogs;
+    QString first = QStringLiteral("/dev/ttyUSB0");
+    devlink::DeviceLink link(ports, clock, dialogs, [&](int) { return first; });
+    link.setPortNumber(1);
+    first = QStringLiteral("/dev/ttyS0");
+    QVERIFY(link.OpenPortIfClosed());
+    QCOMPARE(ports.created, QStringList{"/dev/ttyUSB0"});
+    QCOMPARE(link.systemPortName(), QStringLiteral("/dev/ttyUSB0"));
+    ports.last->vanish();
+    QCOMPARE(link.ClosePort(), int(platform::FaultDisconnected));
+    QVERIFY(dialogs.messages.at(0).text.contains(QStringLiteral("/dev/ttyUSB0")));
+    QCOMPARE(link.ClosePort(), 0);   // closed and sound
+    // Choosing the port again takes the port the system has now.
+    link.setPortNumber(1);
+    QVERIFY(link.OpenPortIfClosed());
+    QCOMPARE(ports.created, (QStringList{"/dev/ttyUSB0", "/dev/ttyS0"}));
 }
 
 QTEST_GUILESS_MAIN(DeviceLinkTest)

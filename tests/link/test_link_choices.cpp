@@ -11,6 +11,7 @@ private slots:
     void statusText();
     void baudChangeGoesOutAtOldRateThenPcFollows();
     void baudChangeWithBusyPortSendsNothing();
+    void baudChangeThroughNetworkServer();
     void baudListAtStartUpSendsNothing();
     void choosingClosedStoresZeroOnly();
     void choosingPortTestsAndStores();
@@ -56,6 +57,26 @@ void LinkChoicesTest::baudChangeWithBusyPortSendsNothing()
     QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("串口COM1已被其它程序占用")});
     QCOMPARE(rig.file("BTL.TXT"), QStringLiteral("<missing>"));
     QCOMPARE(rig.link.baudRate(), 115200);
+}
+
+void LinkChoicesTest::baudChangeThroughNetworkServer()
+{
+    Trace trace;
+    FakeClock clock(&trace);
+    FakePortFactory ports(clock, &trace);
+    ScriptedDialogs dialogs;
+    RecordingPrompts prompts(clock);
+    QTemporaryDir dir;
+    shell::SettingsStore settings(dir.path());
+    devlink::DeviceLink link(ports, clock, dialogs, [](int) { return QStringLiteral("tcp://127.0.0.1:4001"); });
+    shell::OperationContext ctx{link, clock, dialogs, settings, prompts};
+    QVERIFY(devlink::ChooseBaud(ctx, 6, false).sent);
+    QCOMPARE(ports.last->writes, QList<QByteArray>{hex("5A 5B FF 17 77 06")});
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].icon, platform::MessageIcon::Information);
+    QCOMPARE(dialogs.messages[0].text,
+             QStringLiteral("设备已改为57600BPS。网络串口服务器的串口速率不会随之改变，"
+                            "请在服务器上把串口速率也设为57600BPS。"));
 }
 
 void LinkChoicesTest::baudListAtStartUpSendsNothing()

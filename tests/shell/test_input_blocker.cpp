@@ -1,5 +1,7 @@
 #include "shell/input_blocker.h"
 
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -13,6 +15,8 @@ void InputBlockerTest::blocksTheWindowOnlyWhileBusy()
 {
     QWidget window;
     auto *button = new QPushButton("x", &window);
+    auto *edit = new QLineEdit(&window);
+    edit->move(0, 40);
     window.show();
     QWidget dialog;   // another top-level window, like a message box
     auto *ok = new QPushButton("ok", &dialog);
@@ -28,12 +32,20 @@ void InputBlockerTest::blocksTheWindowOnlyWhileBusy()
         QTest::keyClick(button, Qt::Key_Space);
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(blocker.busy());
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中"));
+        QApplication::sendEvent(edit, &commit);   // text from an input method
+        QCOMPARE(edit->text(), QString());
     }
     QCOMPARE(clicks, 0);
     QCOMPARE(oks, 1);
     QVERIFY(!blocker.busy());
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicks, 1);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中"));
+    QApplication::sendEvent(edit, &commit);
+    QCOMPARE(edit->text(), QStringLiteral("中"));
 }
 
 QTEST_MAIN(InputBlockerTest)

@@ -31,6 +31,7 @@ class MainWindowTest : public QObject {
 private slots:
     void holdsItsControls();
     void firstStartCreatesLinkFiles();
+    void modelChoiceAtStartUp();
     void titleFromFile_data();
     void titleFromFile();
     void addressBoxRefusesBadText_data();
@@ -95,6 +96,15 @@ void MainWindowTest::firstStartCreatesLinkFiles()
     QCOMPARE(rig.port().closes, 1);
     QVERIFY(rig.port().writes.isEmpty());
     QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void MainWindowTest::modelChoiceAtStartUp()
+{
+    WindowRig rig;
+    QVERIFY(rig.settings.writeFile("XINGHAO.TXT", "7"));
+    rig.window.startUp();
+    QCOMPARE(rig.window.modelIndex(), 2);
+    QCOMPARE(rig.file("XINGHAO.TXT"), QStringLiteral("2"));
 }
 
 void MainWindowTest::titleFromFile_data()

@@ -195,7 +195,7 @@ void SettingsStoreTest::textParamsDamaged_data()
     QTest::addColumn<int>("brightness");
     QTest::addColumn<int>("background");
     QTest::newRow("leading zeros") << QByteArray("1\r\n2\r\n0150\r\n3\r\n4") << 1 << 2 << "150" << 3 << 4;
-    QTest::newRow("three lines only") << QByteArray("1\r\n2\r\n300") << 1 << 2 << "300" << 0 << 6;
+    QTest::newRow("three lines only") << QByteArray("1\r\n2\r\n300") << 5 << 3 << "150" << 0 << 6;
     QTest::newRow("offset out of range") << QByteArray("1\r\n73\r\n300\r\n3\r\n4") << 1 << 3 << "150" << 0 << 6;
     QTest::newRow("not a number") << QByteArray("x\r\n2\r\n300\r\n3\r\n4") << 5 << 3 << "150" << 0 << 6;
     QTest::newRow("negative index") << QByteArray("-1\r\n2") << 5 << 3 << "150" << 0 << 6;
