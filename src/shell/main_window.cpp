@@ -443,16 +443,9 @@ void MainWindow::sendModeChanged()
     } else {
         captionContent_->applyStaticLayout(mode);
         // The static text parameters of the last run win over the mode's record.
-        auto options = captionContent_->staticOptions();
-        StaticTextParams params{options.lineSpacing, options.horizontalOffset,
-                                options.verticalPosition, options.brightness, options.background};
-        params = ReadStaticTextParams(settings_, params);
-        options.lineSpacing = params.lineSpacing;
-        options.horizontalOffset = params.horizontalOffset;
-        options.verticalPosition = params.verticalPosition;
-        options.brightness = params.brightness;
-        options.background = params.background;
-        captionContent_->setStaticOptions(options);
+        const auto options = captionContent_->staticOptions();
+        captionContent_->setStaticOptions(WithStaticTextParams(
+            options, ReadStaticTextParams(settings_, StaticTextParamsOf(options))));
     }
     setCaptionPanelTitle();
 }

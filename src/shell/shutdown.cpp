@@ -1,16 +1,29 @@
 #include "shell/shutdown.h"
 
-#include "shell/parameter_files.h"
-
 namespace shell {
+
+StaticTextParams StaticTextParamsOf(const captions::StaticOptionValues &options)
+{
+    return StaticTextParams{options.lineSpacing, options.horizontalOffset, options.verticalPosition,
+                            options.brightness, options.background};
+}
+
+captions::StaticOptionValues WithStaticTextParams(captions::StaticOptionValues options,
+                                                  const StaticTextParams &params)
+{
+    options.lineSpacing = params.lineSpacing;
+    options.horizontalOffset = params.horizontalOffset;
+    options.verticalPosition = params.verticalPosition;
+    options.brightness = params.brightness;
+    options.background = params.background;
+    return options;
+}
 
 void SaveOnExit(const SettingsStore &settings, int sendMode, const captions::CaptionMemory &memory,
                 const captions::StaticOptionValues &options)
 {
     settings.ensureFolder();
-    WriteStaticTextParams(settings, StaticTextParams{options.lineSpacing, options.horizontalOffset,
-                                                     options.verticalPosition, options.brightness,
-                                                     options.background});
+    WriteStaticTextParams(settings, StaticTextParamsOf(options));
     settings.writeFile(kLastModeFile, QString::number(sendMode));
     for (int mode = 0; mode < captions::kSendModeCount; ++mode) {
         if (!memory.sent(mode))

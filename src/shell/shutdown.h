@@ -3,11 +3,17 @@
 
 #include "captions/caption_memory.h"
 #include "captions/static_options.h"
+#include "shell/parameter_files.h"
 #include "shell/settings_store.h"
 
 namespace shell {
 
 inline const QString kLastModeFile = QStringLiteral("end_fs_mode.txt");
+
+// The five static text parameters the panel's options carry, and back.
+StaticTextParams StaticTextParamsOf(const captions::StaticOptionValues &options);
+captions::StaticOptionValues WithStaticTextParams(captions::StaticOptionValues options,
+                                                  const StaticTextParams &params);
 
 // Writes the static text parameters, the send mode, and for every mode in
 // which a send was tried its text (and, for the static modes, its options
