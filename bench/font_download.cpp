@@ -6,7 +6,6 @@
 #include "link/command_frame.h"
 #include "link/device_link.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,15 +16,6 @@
 
 namespace {
 
-class NoDialogs : public platform::Dialogs {
-public:
-    void message(const QString &title, const QString &text, platform::MessageIcon) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-    }
-    bool question(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    QString chooseOpenFile(const QString &, const QString &) override { return {}; }
-};
 
 } // namespace
 
@@ -47,11 +37,10 @@ int main(int argc, char *argv[])
 
     devlink::SystemPortFactory factory;
     platform::SystemClock clock;
-    NoDialogs dialogs;
-    devlink::DeviceLink link(factory, clock, dialogs, [port](int) { return port; });
+    devlink::DeviceLink link(factory, clock, [port](int) { return port; });
     link.setPortNumber(1);
     link.setBaudRate(115200);
-    if (!link.OpenPortIfClosed())
+    if (link.OpenPortIfClosed() != 0)
         return 1;
     const QByteArray block(devlink::kFontBlockSize, '\x3C');
     QElapsedTimer timer;
@@ -61,7 +50,7 @@ int main(int argc, char *argv[])
         devlink::WriteBlocks(link, devlink::FontBlockHeader(quint8(k)));
         link.WaitOutputDrained();
         devlink::WriteBlocks(link, block);
-        if (devlink::ReadReply(link, 1, 5500) == QLatin1String("55"))
+        if (devlink::ReadReply(link, 1, 5500) == QByteArray("\x55"))
             ++acknowledged;
         else
             break;

@@ -3,10 +3,10 @@
 #include "link/device_link.h"
 #include "link/port_names.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/program_paths.h"
+#include "settings/settings_store.h"
 #include "shell/main_window.h"
-#include "shell/settings_store.h"
+#include "widgets/widget_dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,11 +22,11 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("captionpub"));
 
     const QString programFolder = platform::programFolder();
-    shell::SettingsStore settings(platform::settingsFolder());
+    settings::SettingsStore settings(platform::settingsFolder());
     platform::SystemClock clock;
-    platform::WidgetDialogs dialogs;
+    widgets::WidgetDialogs dialogs;
     devlink::SystemPortFactory ports(&clock);
-    devlink::DeviceLink deviceLink(ports, clock, dialogs, [&settings](int com) {
+    devlink::DeviceLink deviceLink(ports, clock, [&settings](int com) {
         return devlink::ResolveSystemPort(com, settings.folder());
     });
 

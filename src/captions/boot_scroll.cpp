@@ -1,11 +1,10 @@
 #include "captions/boot_scroll.h"
 
 #include "captions/caption_send.h"
-#include "link/device_link.h"
 #include "link/device_text_encoding.h"
-#include "link/hex_text.h"
+#include "operation/port_faults.h"
 #include "platform/dialogs.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace captions {
 
@@ -46,14 +45,14 @@ QString BuildSlotFile(const std::optional<QStringList> &existingLines, int slot,
     return text;
 }
 
-bool RecordSlot(const shell::SettingsStore &store, int slot, const QString &record)
+bool RecordSlot(const settings::SettingsStore &store, int slot, const QString &record)
 {
     store.ensureFolder();
     return store.writeFile(kSlotFile, BuildSlotFile(store.readLines(kSlotFile), slot, record));
 }
 
-bool StoreBootScroll(shell::OperationContext &ctx, const QString &text, quint8 fontCode, int slot,
-                     const DestinationSource &resolve)
+bool StoreBootScroll(operation::OperationContext &ctx, const QString &text, quint8 fontCode, int slot,
+                     const devlink::DestinationChoice &choice)
 {
     auto refuse = [&](const QString &message) {
         ctx.dialogs.message(devlink::kErrorTitle, message, platform::MessageIcon::Error);
@@ -61,17 +60,16 @@ bool StoreBootScroll(shell::OperationContext &ctx, const QString &text, quint8 f
     };
     if (text.isEmpty())
         return refuse(kBootScrollEmptyText);
-    const QString hex = devlink::EncodeDeviceText(text);
-    if (hex.size() > kBootScrollHexLimit)
+    const QByteArray codes = devlink::EncodeDeviceText(text);
+    if (codes.size() > kBootScrollByteLimit)
         return refuse(kBootScrollTooLongText);
-    const auto destination = resolve();
+    const auto destination = operation::ResolveOrTell(ctx, choice);
     if (!destination)
         return false;
-    if (!ctx.link.OpenPortIfClosed())
+    devlink::PortSession session = operation::PortSessionFor(ctx);
+    if (!session.open() || !WriteBootScroll(session, *destination, fontCode, codes, true))
         return false;
-    if (!WriteBootScroll(ctx, *destination, fontCode, devlink::fromHexText(hex), true))
-        return false;
-    if (ctx.link.ClosePort() != 0)
+    if (!session.close())
         return false;   // the devices may not hold it: nothing to record
     RecordSlot(ctx.settings, slot, SlotRecordText(text));
     return true;

@@ -2,8 +2,8 @@
 // The power-on scrolling message composed in its own editor: stored on the
 // devices with 0x80 and noted in the slot record file ZhKj16.TXT.
 
-#include "captions/panel_host.h"
-#include "shell/operation_context.h"
+#include "link/destination.h"
+#include "operation/operation_context.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,11 +32,11 @@ inline constexpr int kSlotRecordLength = 30;
 // is not recorded.
 QString BuildSlotFile(const std::optional<QStringList> &existingLines, int slot,
                       const QString &record);
-bool RecordSlot(const shell::SettingsStore &store, int slot, const QString &record);
+bool RecordSlot(const settings::SettingsStore &store, int slot, const QString &record);
 
 // "保存为开机滚动": 0x80 with the output drained after every block, then the
 // slot record. No prompt is shown. True when the message went out.
-bool StoreBootScroll(shell::OperationContext &ctx, const QString &text, quint8 fontCode, int slot,
-                     const DestinationSource &resolve);
+bool StoreBootScroll(operation::OperationContext &ctx, const QString &text, quint8 fontCode, int slot,
+                     const devlink::DestinationChoice &choice);
 
 } // namespace captions

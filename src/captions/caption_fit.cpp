@@ -1,14 +1,12 @@
 #include "captions/caption_fit.h"
 
-#include "link/device_text_encoding.h"
-
 #include <QStringList>
 
 namespace captions {
 
-bool ScrollTextFits(const QString &text)
+bool ScrollTextFits(const QByteArray &codes)
 {
-    return devlink::EncodeDeviceText(text).size() / 4 <= kScrollUnitLimit;
+    return codes.size() / 2 <= kScrollUnitLimit;
 }
 
 BuiltInFont BuiltInFontFor(quint8 fontCode)

@@ -2,13 +2,15 @@
 // Whether a caption fits the devices: the length limit of scrolling text and
 // the line layout of static text in the built-in fonts.
 
+#include <QByteArray>
 #include <QString>
 
 namespace captions {
 
-// Scrolling text is counted in units of two device characters (four hex digits).
+// Scrolling text is counted in units of two code bytes (one double-byte character).
 inline constexpr int kScrollUnitLimit = 2000;
-bool ScrollTextFits(const QString &text);
+// codes: the caption as EncodeDeviceText gives it.
+bool ScrollTextFits(const QByteArray &codes);
 
 // The built-in fonts: 48 x 48 dots (large) or 32 x 32 (small); both lines are 768 dots wide.
 struct BuiltInFont {

@@ -3,42 +3,18 @@
 #include "captions/caption_fit.h"
 #include "captions/number_boxes.h"
 #include "captions/timed_close.h"
-#include "link/block_io.h"
-#include "link/device_link.h"
 #include "link/device_text_encoding.h"
-#include "link/hex_text.h"
-#include "platform/clock.h"
+#include "operation/port_faults.h"
+#include "operation/prompts.h"
 #include "platform/dialogs.h"
-#include "shell/prompts.h"
 
 namespace captions {
 
 namespace {
 
-void showError(shell::OperationContext &ctx, const QString &text)
+void showError(operation::OperationContext &ctx, const QString &text)
 {
     ctx.dialogs.message(devlink::kErrorTitle, text, platform::MessageIcon::Error);
-}
-
-// Writes one part of a frame; on a port fault shows it, closes the port and
-// hides the sending prompt, so the caller only has to stop.
-bool writePart(shell::OperationContext &ctx, const QByteArray &bytes)
-{
-    if (const int fault = devlink::WriteBlocks(ctx.link, bytes)) {
-        ctx.link.ShowSerialError(fault);
-        ctx.link.ClosePort();
-        ctx.prompts.HidePrompt();
-        return false;
-    }
-    return true;
-}
-
-bool openPort(shell::OperationContext &ctx)
-{
-    if (ctx.link.OpenPortIfClosed())
-        return true;
-    ctx.prompts.HidePrompt();
-    return false;
 }
 
 // The four forms an operator leaves behind in an "empty" editor.
@@ -50,69 +26,64 @@ bool isEmptyCaption(const QString &text)
 
 } // namespace
 
-bool GDFS_ZK(shell::OperationContext &ctx, const devlink::Destination &destination,
-             const QString &text, quint8 sendKind, quint8 fontCode)
+bool GDFS_ZK(operation::OperationContext &ctx, const devlink::Destination &destination,
+             const QByteArray &codes, quint8 sendKind, quint8 fontCode)
 {
-    const QByteArray codes = devlink::fromHexText(devlink::EncodeDeviceText(text));
-    if (!openPort(ctx))
+    devlink::PortSession session = operation::PortSessionFor(ctx);
+    if (!session.open()
+        || !session.write({{devlink::ScrollTextHeader(destination, sendKind), 20},
+                           {devlink::ScrollTextSizeBlock(fontCode, quint16(codes.size())), 20},
+                           {codes}})) {
+        ctx.prompts.HidePrompt();
         return false;
-    if (!writePart(ctx, devlink::ScrollTextHeader(destination, sendKind)))
-        return false;
-    ctx.clock.pause(20);
-    if (!writePart(ctx, devlink::ScrollTextSizeBlock(fontCode, quint16(codes.size()))))
-        return false;
-    ctx.clock.pause(20);
-    if (!writePart(ctx, codes))
-        return false;
-    ctx.prompts.FlashPrompt(shell::kDoneText, 2000);
-    return ctx.link.ClosePort() == 0;
+    }
+    ctx.prompts.FlashPrompt(operation::kDoneText, 2000);
+    return session.close();
 }
 
-bool WriteBootScroll(shell::OperationContext &ctx, const devlink::Destination &destination,
+bool WriteBootScroll(devlink::PortSession &session, const devlink::Destination &destination,
                      quint8 fontCode, const QByteArray &codes, bool drainEachBlock)
 {
     const QByteArray payload = devlink::BootScrollPayload(codes);
-    QList<QByteArray> parts{devlink::BootScrollHeader(destination, fontCode, quint16(payload.size()))};
+    QList<devlink::FramePart> parts{
+        {devlink::BootScrollHeader(destination, fontCode, quint16(payload.size())), 0, drainEachBlock}};
     if (destination.queueCount() > 0)
-        parts << devlink::QueueBlock(destination);
-    parts << payload;
-    for (const QByteArray &part : parts) {
-        if (!writePart(ctx, part))
-            return false;
-        if (drainEachBlock)
-            ctx.link.WaitOutputDrained();
-    }
-    return true;
+        parts.append({devlink::QueueBlock(destination), 0, drainEachBlock});
+    parts.append({payload, 0, drainEachBlock});
+    return session.write(parts);
 }
 
-std::optional<devlink::Destination> SendBootScrollText(shell::OperationContext &ctx,
-                                                       const QString &text, quint8 fontCode,
-                                                       const DestinationSource &resolve,
+std::optional<devlink::Destination> SendBootScrollText(operation::OperationContext &ctx,
+                                                       const QByteArray &codes, quint8 fontCode,
+                                                       const devlink::DestinationChoice &choice,
                                                        bool *portFault)
 {
     if (portFault)
         *portFault = false;
-    if (text.isEmpty()) {
+    if (codes.isEmpty()) {
         ctx.prompts.HidePrompt();
         showError(ctx, kBootScrollEmptyText);
         return std::nullopt;
     }
-    const QString hex = devlink::EncodeDeviceText(text);
-    if (hex.size() > kBootScrollHexLimit) {
+    if (codes.size() > kBootScrollByteLimit) {
         ctx.prompts.HidePrompt();
         showError(ctx, kBootScrollTooLongText);
         return std::nullopt;
     }
-    const auto destination = resolve();
+    const auto destination = operation::ResolveOrTell(ctx, choice);
     if (!destination) {
         ctx.prompts.HidePrompt();
         return std::nullopt;
     }
-    const bool written = openPort(ctx)
-                         && WriteBootScroll(ctx, *destination, fontCode, devlink::fromHexText(hex), false);
-    if (written)
-        ctx.prompts.FlashPrompt(shell::kDoneText, 2000);
-    if (!written || ctx.link.ClosePort() != 0) {
+    devlink::PortSession session = operation::PortSessionFor(ctx);
+    if (!session.open() || !WriteBootScroll(session, *destination, fontCode, codes, false)) {
+        ctx.prompts.HidePrompt();
+        if (portFault)
+            *portFault = true;
+        return std::nullopt;
+    }
+    ctx.prompts.FlashPrompt(operation::kDoneText, 2000);
+    if (!session.close()) {
         if (portFault)
             *portFault = true;
         return std::nullopt;
@@ -120,19 +91,18 @@ std::optional<devlink::Destination> SendBootScrollText(shell::OperationContext &
     return destination;
 }
 
-bool SendStaticText(shell::OperationContext &ctx, const devlink::Destination &destination,
-                    const QString &laidOutText, const devlink::StaticTextOptions &options)
+bool SendStaticText(operation::OperationContext &ctx, const devlink::Destination &destination,
+                    const QByteArray &codes, const devlink::StaticTextOptions &options)
 {
-    const QByteArray codes = devlink::fromHexText(devlink::EncodeStaticText(laidOutText));
-    if (!openPort(ctx))
+    devlink::PortSession session = operation::PortSessionFor(ctx);
+    if (!session.open()
+        || !session.write({{devlink::StaticTextHeader(destination, options, quint16(codes.size())), 5},
+                           {codes}})) {
+        ctx.prompts.HidePrompt();
         return false;
-    if (!writePart(ctx, devlink::StaticTextHeader(destination, options, quint16(codes.size()))))
-        return false;
-    ctx.clock.pause(5);
-    if (!writePart(ctx, codes))
-        return false;
-    ctx.prompts.FlashPrompt(shell::kDoneText, 2000);
-    return ctx.link.ClosePort() == 0;
+    }
+    ctx.prompts.FlashPrompt(operation::kDoneText, 2000);
+    return session.close();
 }
 
 namespace {
@@ -141,23 +111,24 @@ namespace {
 // queue was empty, the boot caption too long): the operator tried to send it.
 // A port fault abandons the operation, memory included. The timed close
 // follows only a caption that went out, so an empty queue is reported once.
-void sendScrolling(shell::OperationContext &ctx, const CaptionSendRequest &request, int seconds,
-                   const DestinationSource &resolve, CaptionMemory &memory, CaptionSendResult &result)
+void sendScrolling(operation::OperationContext &ctx, const CaptionSendRequest &request, int seconds,
+                   CaptionMemory &memory, CaptionSendResult &result)
 {
-    if (!ScrollTextFits(request.text)) {
+    const QByteArray codes = devlink::EncodeDeviceText(request.text);
+    if (!ScrollTextFits(codes)) {
         ctx.prompts.HidePrompt();
         showError(ctx, kScrollTooLongText + QString::number(kScrollUnitLimit) + kScrollTooLongUnit);
         return;
     }
-    ctx.prompts.ShowPrompt(shell::kSendingText);
+    ctx.prompts.ShowPrompt(operation::kSendingText);
     const quint8 font = FontCodeOf(request.mode);
     std::optional<devlink::Destination> sentTo;
     bool portFault = false;
     if (request.button == 0 && request.boot) {
-        sentTo = SendBootScrollText(ctx, request.text, font, resolve, &portFault);
-    } else if (const auto destination = resolve()) {
+        sentTo = SendBootScrollText(ctx, codes, font, request.destination, &portFault);
+    } else if (const auto destination = operation::ResolveOrTell(ctx, request.destination)) {
         const quint8 kind = request.button == 1 ? devlink::kScrollAppend : devlink::kScrollRefresh;
-        if (GDFS_ZK(ctx, *destination, request.text, kind, font))
+        if (GDFS_ZK(ctx, *destination, codes, kind, font))
             sentTo = destination;
         else
             portFault = true;
@@ -170,14 +141,13 @@ void sendScrolling(shell::OperationContext &ctx, const CaptionSendRequest &reque
     if (!sentTo)
         return;
     result.sent = true;
-    result.countdownSeconds =
-        StartTimedClose(ctx, seconds, true, [&] { return sentTo; }).countdownSeconds;
+    result.countdownSeconds = StartTimedClose(ctx, seconds, true, *sentTo);
 }
 
 // Static modes: the destination and the layout are settled before the prompt
 // shows; a caption the devices cannot hold is not remembered as sent.
-void sendStatic(shell::OperationContext &ctx, const CaptionSendRequest &request, int seconds,
-                const DestinationSource &resolve, CaptionMemory &memory, CaptionSendResult &result)
+void sendStatic(operation::OperationContext &ctx, const CaptionSendRequest &request, int seconds,
+                CaptionMemory &memory, CaptionSendResult &result)
 {
     const BoxValue vertical = NumberToSend(VerticalPositionRule(), request.options.verticalPosition,
                                            kVerticalPositionEmptyText, kVerticalPositionNegativeText);
@@ -185,13 +155,16 @@ void sendStatic(shell::OperationContext &ctx, const CaptionSendRequest &request,
         showError(ctx, vertical.message);
         return;
     }
-    const auto destination = resolve();
+    const auto destination = operation::ResolveOrTell(ctx, request.destination);
     if (!destination) {
         ctx.prompts.HidePrompt();
         return;
     }
-    if (!openPort(ctx))
+    devlink::PortSession session = operation::PortSessionFor(ctx);
+    if (!session.open()) {
+        ctx.prompts.HidePrompt();
         return;
+    }
     const quint8 font = FontCodeOf(request.mode);
     const StaticLayout layout = LayoutStaticText(request.text, font, request.options.lineSpacing);
     if (!layout.warning.isEmpty())
@@ -199,10 +172,10 @@ void sendStatic(shell::OperationContext &ctx, const CaptionSendRequest &request,
     if (!layout.refusal.isEmpty()) {
         ctx.dialogs.message(QString(), layout.refusal, platform::MessageIcon::Error);
         ctx.prompts.HidePrompt();
-        ctx.link.ClosePort();
+        session.close();
         return;
     }
-    ctx.prompts.ShowPrompt(shell::kSendingText);
+    ctx.prompts.ShowPrompt(operation::kSendingText);
     devlink::StaticTextOptions options;
     options.fontCode = font;
     options.lineSpacing = quint8(request.options.lineSpacing);
@@ -212,18 +185,17 @@ void sendStatic(shell::OperationContext &ctx, const CaptionSendRequest &request,
     options.background = quint8(request.options.background);
     options.storeAsBoot = request.boot;
     options.autoCloseSeconds = quint16(seconds);
-    if (!SendStaticText(ctx, *destination, layout.text, options))
+    if (!SendStaticText(ctx, *destination, devlink::EncodeStaticText(layout.text), options))
         return;
     memory.recordSend(request.mode, request.text);
     result.sent = true;
-    result.countdownSeconds =
-        StartTimedClose(ctx, seconds, false, [&] { return destination; }).countdownSeconds;
+    result.countdownSeconds = StartTimedClose(ctx, seconds, false, *destination);
 }
 
 } // namespace
 
-CaptionSendResult SendCaption(shell::OperationContext &ctx, const CaptionSendRequest &request,
-                              const DestinationSource &resolve, CaptionMemory &memory)
+CaptionSendResult SendCaption(operation::OperationContext &ctx, const CaptionSendRequest &request,
+                              CaptionMemory &memory)
 {
     CaptionSendResult result;
     result.autoCloseText = request.autoCloseText;
@@ -244,9 +216,9 @@ CaptionSendResult SendCaption(shell::OperationContext &ctx, const CaptionSendReq
         return result;
     }
     if (IsScrollMode(request.mode))
-        sendScrolling(ctx, request, *seconds.value, resolve, memory, result);
+        sendScrolling(ctx, request, *seconds.value, memory, result);
     else if (IsStaticMode(request.mode))
-        sendStatic(ctx, request, *seconds.value, resolve, memory, result);
+        sendStatic(ctx, request, *seconds.value, memory, result);
     return result;
 }
 

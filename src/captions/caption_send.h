@@ -4,41 +4,43 @@
 // the stored power-on scrolling text (0x80) and static text (0x23).
 
 #include "captions/caption_memory.h"
-#include "captions/panel_host.h"
 #include "captions/static_options.h"
 #include "link/command_frame.h"
-#include "shell/operation_context.h"
+#include "link/port_session.h"
+#include "operation/operation_context.h"
 
 #include <QString>
 #include <optional>
 
 namespace captions {
 
-// 0x22: header, 20 ms, size block, 20 ms, the codes; then the completion
-// prompt and the port is closed. False when a port fault stopped it.
-bool GDFS_ZK(shell::OperationContext &ctx, const devlink::Destination &destination,
-             const QString &text, quint8 sendKind, quint8 fontCode);
+// 0x22: header, 20 ms, size block, 20 ms, the codes (EncodeDeviceText);
+// then the completion prompt and the port is closed. False when a port fault
+// stopped it.
+bool GDFS_ZK(operation::OperationContext &ctx, const devlink::Destination &destination,
+             const QByteArray &codes, quint8 sendKind, quint8 fontCode);
 
-// The 0x80 frame: header, queue (when there is one), payload. With
-// drainEachBlock the output is drained after every part. The port is left
-// open; false when a port fault stopped it (shown, port closed).
-bool WriteBootScroll(shell::OperationContext &ctx, const devlink::Destination &destination,
+// The 0x80 frame on an open session: header, queue (when there is one),
+// payload. With drainEachBlock the output is drained after every part. False
+// when a port fault stopped it (shown, port closed).
+bool WriteBootScroll(devlink::PortSession &session, const devlink::Destination &destination,
                      quint8 fontCode, const QByteArray &codes, bool drainEachBlock);
-// Boot scrolling text longer than this many hex digits is refused.
-inline constexpr int kBootScrollHexLimit = 8000;
+// Boot scrolling text longer than this many code bytes is refused.
+inline constexpr int kBootScrollByteLimit = 4000;
 
 // 0x80 from the caption panel: resolves the destination itself. Gives the
 // destination when the caption went out, nothing otherwise; *portFault tells
 // a port fault apart from a caption that was refused.
-std::optional<devlink::Destination> SendBootScrollText(shell::OperationContext &ctx,
-                                                       const QString &text, quint8 fontCode,
-                                                       const DestinationSource &resolve,
+std::optional<devlink::Destination> SendBootScrollText(operation::OperationContext &ctx,
+                                                       const QByteArray &codes, quint8 fontCode,
+                                                       const devlink::DestinationChoice &choice,
                                                        bool *portFault = nullptr);
 
-// 0x23 with its options and the laid-out text, then the completion prompt;
-// closes the port. False when a port fault stopped it.
-bool SendStaticText(shell::OperationContext &ctx, const devlink::Destination &destination,
-                    const QString &laidOutText, const devlink::StaticTextOptions &options);
+// 0x23 with its options and the codes of the laid-out text
+// (EncodeStaticText), then the completion prompt; closes the port. False when
+// a port fault stopped it.
+bool SendStaticText(operation::OperationContext &ctx, const devlink::Destination &destination,
+                    const QByteArray &codes, const devlink::StaticTextOptions &options);
 
 // What the operator has on the caption panel when pressing a send button.
 struct CaptionSendRequest {
@@ -49,6 +51,7 @@ struct CaptionSendRequest {
     QString autoCloseText;          // the seconds box
     StaticOptionValues options;     // used in the static modes
     bool portListClosed = false;
+    devlink::DestinationChoice destination;
 };
 
 struct CaptionSendResult {
@@ -59,8 +62,8 @@ struct CaptionSendResult {
 
 // The click of a send button. The mode's memory takes the text once the send
 // was tried (see the notes in the source for the cases that stop earlier).
-CaptionSendResult SendCaption(shell::OperationContext &ctx, const CaptionSendRequest &request,
-                              const DestinationSource &resolve, CaptionMemory &memory);
+CaptionSendResult SendCaption(operation::OperationContext &ctx, const CaptionSendRequest &request,
+                              CaptionMemory &memory);
 
 inline const QString kPortClosedText = QStringLiteral("串口关闭，先选择串口");
 inline const QString kEmptyCaptionText = QStringLiteral("输入信息不能为空");

@@ -43,15 +43,6 @@ const NumberBoxRule &PauseSecondsRule()
     return rule;
 }
 
-std::optional<qint64> BoxNumber(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || std::fabs(v) > 1e15)
-        return std::nullopt;
-    return qint64(std::nearbyint(v));
-}
-
 namespace {
 bool tooLarge(const NumberBoxRule &rule, qint64 value)
 {
@@ -65,7 +56,7 @@ std::optional<QString> CheckNumberBox(const NumberBoxRule &rule, const QString &
 {
     if (text.isEmpty())
         return std::nullopt;
-    const auto value = BoxNumber(text);
+    const auto value = platform::WholeNumber(text);
     if (!value)
         return rule.notNumberText;
     if (tooLarge(rule, *value))
@@ -78,7 +69,7 @@ BoxValue NumberToSend(const NumberBoxRule &rule, const QString &text, const QStr
 {
     if (text.trimmed().isEmpty())
         return {std::nullopt, emptyText};
-    const auto value = BoxNumber(text);
+    const auto value = platform::WholeNumber(text);
     if (!value)
         return {std::nullopt, rule.notNumberText};
     if (*value < 0)

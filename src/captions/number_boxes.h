@@ -3,6 +3,8 @@
 // their text, and the value taken from them when a command needs the number.
 
 #include <QString>
+#include "platform/number_text.h"
+
 #include <optional>
 
 namespace captions {
@@ -24,8 +26,6 @@ const NumberBoxRule &DotSizeRule();
 // Pause between scroll cycles (Text17), 0 to 60000.
 const NumberBoxRule &PauseSecondsRule();
 
-// A decimal number as the boxes read it, rounded to a whole number.
-std::optional<qint64> BoxNumber(const QString &text);
 
 // The change check: nothing for an accepted text (an empty box passes),
 // otherwise the message to show before the box gets the rule's reset text.

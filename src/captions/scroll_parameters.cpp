@@ -1,14 +1,12 @@
 #include "captions/scroll_parameters.h"
 
 #include "captions/number_boxes.h"
-#include "link/block_io.h"
 #include "link/command_frame.h"
-#include "link/device_link.h"
-#include "platform/clock.h"
+#include "operation/port_faults.h"
+#include "operation/prompts.h"
 #include "platform/dialogs.h"
-#include "shell/prompts.h"
-#include "shell/list_items.h"
-#include "shell/settings_store.h"
+#include "platform/number_text.h"
+#include "settings/settings_store.h"
 
 namespace captions {
 
@@ -46,7 +44,7 @@ QStringList ScrollListItems(int list)
                 QStringLiteral("⒎无背景全透明")};
     case BarAbove:
     case BarBelow:
-        return shell::NumberItems(0, 45);
+        return platform::NumberItems(0, 45);
     case Speed:
         items << QStringLiteral("最快");
         for (int i = 1; i <= 7; ++i)
@@ -57,7 +55,7 @@ QStringList ScrollListItems(int list)
         items << QStringLiteral("最慢");
         return items;
     case HorizontalOffset:
-        return shell::NumberItems(0, 63);
+        return platform::NumberItems(0, 63);
     case Video:
         return QStringList{QStringLiteral("外部视频输入")} + videoColours();
     case VideoCycle:
@@ -134,7 +132,7 @@ ScrollPanelValues ReadScrollParametersRecord(const QString &digits, ScrollPanelV
     return current;
 }
 
-ScrollPanelValues LoadScrollParameters(const shell::SettingsStore &store, ScrollPanelValues current)
+ScrollPanelValues LoadScrollParameters(const settings::SettingsStore &store, ScrollPanelValues current)
 {
     const auto lines = store.readLines(kScrollParametersFile);
     if (!lines) {
@@ -144,8 +142,8 @@ ScrollPanelValues LoadScrollParameters(const shell::SettingsStore &store, Scroll
     return ReadScrollParametersRecord(lines->join(QString()), current);
 }
 
-bool SendScrollParameters(shell::OperationContext &ctx, const ScrollPanelValues &values,
-                          const DestinationSource &resolve)
+bool SendScrollParameters(operation::OperationContext &ctx, const ScrollPanelValues &values,
+                          const devlink::DestinationChoice &choice)
 {
     auto refuse = [&](const QString &text) {
         ctx.dialogs.message(devlink::kErrorTitle, text, platform::MessageIcon::Error);
@@ -161,7 +159,7 @@ bool SendScrollParameters(shell::OperationContext &ctx, const ScrollPanelValues 
         return refuse(pause.message);
 
     ctx.settings.ensureFolder();
-    const auto destination = resolve();
+    const auto destination = operation::ResolveOrTell(ctx, choice);
     if (!destination)
         return false;
     if (values.save)
@@ -180,21 +178,13 @@ bool SendScrollParameters(shell::OperationContext &ctx, const ScrollPanelValues 
     p.store = values.save;
     p.pauseSeconds = quint16(*pause.value);
 
-    auto write = [&](const QByteArray &part) {
-        if (const int fault = devlink::WriteBlocks(ctx.link, part)) {
-            ctx.link.ShowSerialError(fault);
-            ctx.link.ClosePort();
-            return false;
-        }
-        return true;
-    };
-    if (!ctx.link.OpenPortIfClosed() || !write(devlink::ScrollParametersHeader(*destination)))
+    devlink::PortSession session = operation::PortSessionFor(ctx);
+    if (!session.open()
+        || !session.write({{devlink::ScrollParametersHeader(*destination), 5},
+                           {devlink::ScrollParametersBlock(p)}}))
         return false;
-    ctx.clock.pause(5);
-    if (!write(devlink::ScrollParametersBlock(p)))
-        return false;
-    ctx.prompts.FlashPrompt(shell::kSetDoneText, 1000);
-    ctx.link.ClosePort();
+    ctx.prompts.FlashPrompt(operation::kSetDoneText, 1000);
+    session.close();
     return true;
 }
 

@@ -3,8 +3,8 @@
 // background bar, speed, offset and the pause between cycles. Sent with 0x20
 // and kept in GDCS.txt as 22 hex digits.
 
-#include "captions/panel_host.h"
-#include "shell/operation_context.h"
+#include "link/destination.h"
+#include "operation/operation_context.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,12 +54,12 @@ QString FormatScrollParametersRecord(const ScrollListIndices &lists, int vertica
 // leaves the box as it is. The two boxes not in the record keep their text.
 ScrollPanelValues ReadScrollParametersRecord(const QString &digits, ScrollPanelValues current);
 // Opening the panel: the file's values, or the default lists when there is no file.
-ScrollPanelValues LoadScrollParameters(const shell::SettingsStore &store, ScrollPanelValues current);
+ScrollPanelValues LoadScrollParameters(const settings::SettingsStore &store, ScrollPanelValues current);
 
 // "设置": checks the boxes, resolves the destination, stores the record when
 // "保存" is ticked, and sends 0x20. True when the parameters went out.
-bool SendScrollParameters(shell::OperationContext &ctx, const ScrollPanelValues &values,
-                          const DestinationSource &resolve);
+bool SendScrollParameters(operation::OperationContext &ctx, const ScrollPanelValues &values,
+                          const devlink::DestinationChoice &choice);
 
 inline const QString kScrollVerticalEmptyText = QStringLiteral("滚动垂直位置的参数不能为空");
 inline const QString kScrollVerticalNegativeText = QStringLiteral("滚动垂直位置不能为负数");

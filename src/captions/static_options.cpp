@@ -2,8 +2,8 @@
 
 #include "captions/number_boxes.h"
 #include "captions/send_mode.h"
-#include "shell/list_items.h"
-#include "shell/settings_store.h"
+#include "platform/number_text.h"
+#include "settings/settings_store.h"
 
 namespace captions {
 
@@ -17,7 +17,7 @@ constexpr int kRecordLines = 11;
 
 void takeIndex(const QString &line, int itemCount, int &target)
 {
-    const auto v = shell::settingNumber(line);
+    const auto v = platform::WholeInt(line);
     if (v && *v >= 0 && *v < itemCount)
         target = *v;
 }
@@ -28,7 +28,7 @@ void takeBoxText(const QString &line, const NumberBoxRule &rule, QString &target
         target = QString();
         return;
     }
-    const auto v = BoxNumber(line);
+    const auto v = platform::WholeNumber(line);
     if (v && *v >= 0 && !CheckNumberBox(rule, line))
         target = QString::number(*v);
 }
@@ -36,12 +36,12 @@ void takeBoxText(const QString &line, const NumberBoxRule &rule, QString &target
 
 QStringList LineSpacingItems()
 {
-    return shell::NumberItems(0, 16);
+    return platform::NumberItems(0, 16);
 }
 
 QStringList HorizontalOffsetItems()
 {
-    return shell::NumberItems(0, 72);
+    return platform::NumberItems(0, 72);
 }
 
 QStringList BrightnessItems()
@@ -56,11 +56,6 @@ QStringList BackgroundItems()
             QStringLiteral("⒊灰透明背景C"), QStringLiteral("⒋灰透明背景D"),
             QStringLiteral("⒌黑背景覆盖"),  QStringLiteral("⒍灰背景覆盖"),
             QStringLiteral("⒎无背景全透明")};
-}
-
-quint8 BrightnessBackgroundByte(int brightness, int background)
-{
-    return quint8(brightness * 32 + background);
 }
 
 QString StaticOptionsFile(int mode)
@@ -104,7 +99,7 @@ StaticOptionValues ReadStaticOptionsRecord(const QStringList &lines, StaticOptio
     return current;
 }
 
-StaticOptionValues LoadStaticOptions(const shell::SettingsStore &store, int mode,
+StaticOptionValues LoadStaticOptions(const settings::SettingsStore &store, int mode,
                                      StaticOptionValues current)
 {
     const QString file = StaticOptionsFile(mode);
@@ -114,6 +109,49 @@ StaticOptionValues LoadStaticOptions(const shell::SettingsStore &store, int mode
     if (!lines)
         return current;
     return ReadStaticOptionsRecord(*lines, current);
+}
+
+QString FormatStaticTextParams(const StaticOptionValues &v)
+{
+    return QStringList{QString::number(v.lineSpacing), QString::number(v.horizontalOffset),
+                       v.verticalPosition, QString::number(v.brightness),
+                       QString::number(v.background)}
+        .join(QStringLiteral("\r\n"));
+}
+
+bool WriteStaticTextParams(const settings::SettingsStore &store, const StaticOptionValues &values)
+{
+    return store.writeFile(kStaticTextParamsFile, FormatStaticTextParams(values));
+}
+
+namespace {
+// An index line: a whole number within 0..count-1.
+bool readIndex(const QStringList &lines, int i, qsizetype count, int &out)
+{
+    const auto v = platform::WholeInt(lines.value(i));
+    if (!v || *v < 0 || *v >= count)
+        return false;
+    out = *v;
+    return true;
+}
+} // namespace
+
+StaticOptionValues ReadStaticTextParams(const settings::SettingsStore &store, StaticOptionValues v)
+{
+    const auto lines = store.readLines(kStaticTextParamsFile);
+    if (!lines || lines->size() < 5)
+        return v;   // the five lines are read before any is used
+    const QStringList &l = *lines;
+    if (!readIndex(l, 0, LineSpacingItems().size(), v.lineSpacing)
+        || !readIndex(l, 1, HorizontalOffsetItems().size(), v.horizontalOffset))
+        return v;
+    const auto position = platform::WholeInt(l.at(2));
+    if (!position)
+        return v;
+    v.verticalPosition = QString::number(*position);
+    readIndex(l, 3, BrightnessItems().size(), v.brightness)
+        && readIndex(l, 4, BackgroundItems().size(), v.background);
+    return v;
 }
 
 } // namespace captions

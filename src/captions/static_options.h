@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace shell {
+namespace settings {
 class SettingsStore;
 }
 
@@ -27,10 +27,6 @@ QStringList HorizontalOffsetItems();   // "0" .. "72"
 QStringList BrightnessItems();
 QStringList BackgroundItems();
 
-// The byte the devices read brightness and background from (also used for
-// static characters).
-quint8 BrightnessBackgroundByte(int brightness, int background);
-
 // The record's file for a static mode; empty for the scrolling modes.
 QString StaticOptionsFile(int mode);
 
@@ -41,7 +37,20 @@ QString BuildStaticOptionsRecord(const StaticOptionValues &values);
 // (or an index outside its list) leaves that one control as it is.
 StaticOptionValues ReadStaticOptionsRecord(const QStringList &lines, StaticOptionValues current);
 // Reads the mode's file; a missing file or a scrolling mode changes nothing.
-StaticOptionValues LoadStaticOptions(const shell::SettingsStore &store, int mode,
+StaticOptionValues LoadStaticOptions(const settings::SettingsStore &store, int mode,
                                      StaticOptionValues current);
+
+// The static text parameters of the last run (jz_char_cs.txt): line spacing,
+// horizontal offset, vertical position, brightness and background, one a line.
+inline const QString kStaticTextParamsFile = QStringLiteral("jz_char_cs.txt");
+QString FormatStaticTextParams(const StaticOptionValues &values);
+bool WriteStaticTextParams(const settings::SettingsStore &store, const StaticOptionValues &values);
+// Restores those five over `current`, line by line in that order. A file of
+// fewer than five lines restores nothing; a non-number or an index outside
+// its list stops the restore there (the values already set stay). The
+// vertical position comes back as the whole number it reads as ("0150" gives
+// "150").
+StaticOptionValues ReadStaticTextParams(const settings::SettingsStore &store,
+                                        StaticOptionValues current);
 
 } // namespace captions

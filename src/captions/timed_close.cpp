@@ -1,45 +1,31 @@
 #include "captions/timed_close.h"
 
-#include "link/block_io.h"
 #include "link/command_frame.h"
-#include "link/device_link.h"
+#include "operation/port_faults.h"
 #include "platform/clock.h"
-#include "shell/prompts.h"
 
 namespace captions {
 
-bool SendTimedClose(shell::OperationContext &ctx, const devlink::Destination &destination,
+bool SendTimedClose(operation::OperationContext &ctx, const devlink::Destination &destination,
                     quint16 seconds, bool scrolling)
 {
     ctx.clock.pause(20);
-    if (!ctx.link.OpenPortIfClosed())
+    devlink::PortSession session = operation::PortSessionFor(ctx);
+    if (!session.open()
+        || !session.write({{devlink::TimedCloseCommand(destination, seconds, scrolling), 100}}))
         return false;
-    if (const int fault =
-            devlink::WriteBlocks(ctx.link, devlink::TimedCloseCommand(destination, seconds, scrolling))) {
-        ctx.link.ShowSerialError(fault);
-        ctx.link.ClosePort();
-        return false;
-    }
-    ctx.clock.pause(100);
-    return ctx.link.ClosePort() == 0;
+    return session.close();
 }
 
-TimedCloseStart StartTimedClose(shell::OperationContext &ctx, int seconds, bool scrolling,
-                                const DestinationSource &resolve)
+std::optional<int> StartTimedClose(operation::OperationContext &ctx, int seconds, bool scrolling,
+                                   const devlink::Destination &destination)
 {
-    TimedCloseStart start;
     if (seconds <= 0)
-        return start;
+        return std::nullopt;
     ctx.clock.pause(100);
-    const auto destination = resolve();
-    if (!destination) {
-        ctx.prompts.HidePrompt();
-        start.resolved = false;
-        return start;
-    }
-    if (SendTimedClose(ctx, *destination, quint16(seconds), scrolling))
-        start.countdownSeconds = seconds;
-    return start;
+    if (!SendTimedClose(ctx, destination, quint16(seconds), scrolling))
+        return std::nullopt;
+    return seconds;
 }
 
 void TimedCloseCountdown::start(int totalSeconds)

@@ -2,25 +2,21 @@
 // The timed close that follows a caption send: the devices close the caption
 // themselves after the given seconds, and the seconds box counts down meanwhile.
 
-#include "captions/panel_host.h"
-#include "shell/operation_context.h"
+#include "link/destination.h"
+#include "operation/operation_context.h"
 
 #include <optional>
 
 namespace captions {
 
 // 0x24 to the destination. False when a port fault stopped it (already shown).
-bool SendTimedClose(shell::OperationContext &ctx, const devlink::Destination &destination,
+bool SendTimedClose(operation::OperationContext &ctx, const devlink::Destination &destination,
                     quint16 seconds, bool scrolling);
 
-struct TimedCloseStart {
-    bool resolved = true;               // false: the destination stopped it
-    std::optional<int> countdownSeconds;  // start the countdown from this
-};
-// After a send: nothing for 0 seconds; otherwise resolves the destination and
-// sends 0x24, and the countdown starts when the command went out.
-TimedCloseStart StartTimedClose(shell::OperationContext &ctx, int seconds, bool scrolling,
-                                const DestinationSource &resolve);
+// After a send, to the destination the send went to: nothing for 0 seconds;
+// otherwise 0x24, and the seconds to count down from when it went out.
+std::optional<int> StartTimedClose(operation::OperationContext &ctx, int seconds, bool scrolling,
+                                   const devlink::Destination &destination);
 
 // The seconds box counting down once a second. Shows total-1 ... 0, and in
 // the tick that shows 0 puts the total back and ends.

@@ -1,7 +1,6 @@
 #include "link/block_io.h"
 
 #include "link/device_link.h"
-#include "link/hex_text.h"
 #include "platform/clock.h"
 
 namespace devlink {
@@ -34,7 +33,7 @@ int WriteBlocks(DeviceLink &link, const QByteArray &bytes)
     return link.pendingFault();
 }
 
-QString ReadReply(DeviceLink &link, int count, qint64 timeoutMs)
+std::optional<QByteArray> ReadReply(DeviceLink &link, int count, qint64 timeoutMs)
 {
     platform::Clock &clock = link.clock();
     qint64 progress = 0;
@@ -42,13 +41,13 @@ QString ReadReply(DeviceLink &link, int count, qint64 timeoutMs)
     for (;;) {
         if (link.pendingFault() != 0) {
             link.clearInput();
-            return kReplyError;
+            return std::nullopt;
         }
         const qint64 available = link.bytesAvailable();
         if (available == count) {
             const QByteArray reply = link.readAll();
             link.clearInput();
-            return toHexText(reply.left(count));
+            return reply.left(count);
         }
         if (available > progress && available < count) {
             // The reply is still growing: the limit is for silence. Past the
@@ -60,7 +59,7 @@ QString ReadReply(DeviceLink &link, int count, qint64 timeoutMs)
         }
         if (qAbs(clock.nowMs() - start) > timeoutMs) {
             link.clearInput();
-            return kReplyError;
+            return std::nullopt;
         }
         clock.pause(1);
     }

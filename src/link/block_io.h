@@ -2,7 +2,7 @@
 // Writing frames in blocks and reading replies of a known length.
 
 #include <QByteArray>
-#include <QString>
+#include <optional>
 
 namespace devlink {
 
@@ -13,11 +13,10 @@ class DeviceLink;
 // (the caller shows it and abandons the operation).
 int WriteBlocks(DeviceLink &link, const QByteArray &bytes);
 
-// Reads exactly count bytes as HexText, or "Err". The time limit counts the
-// silence since the reply last grew; the receive queue is emptied either way.
-// The window keeps painting while it waits.
-QString ReadReply(DeviceLink &link, int count, qint64 timeoutMs);
-
-inline const QString kReplyError = QStringLiteral("Err");
+// Reads exactly count bytes, or nothing (silence past the limit, a reply of
+// another length, a port fault). The time limit counts the silence since the
+// reply last grew; the receive queue is emptied either way. The window keeps
+// painting while it waits.
+std::optional<QByteArray> ReadReply(DeviceLink &link, int count, qint64 timeoutMs);
 
 } // namespace devlink

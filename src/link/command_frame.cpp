@@ -164,12 +164,17 @@ QByteArray ScrollParametersBlock(const ScrollParameters &p)
     return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
 
+quint8 ColourByte(int brightness, int background)
+{
+    return quint8(brightness * 32 + background);
+}
+
 QByteArray StaticTextHeader(const Destination &d, const StaticTextOptions &o, quint16 byteCount)
 {
     return frame(d.address, CmdStaticText,
                  {d.queueCount(), o.fontCode, o.lineSpacing, o.horizontalOffset,
                   high(o.verticalPosition), low(o.verticalPosition),
-                  quint8(o.brightness * 32 + o.background), high(byteCount), low(byteCount),
+                  ColourByte(o.brightness, o.background), high(byteCount), low(byteCount),
                   quint8(o.storeAsBoot ? 1 : 0), high(o.autoCloseSeconds),
                   low(o.autoCloseSeconds)})
            + d.queueAddresses;

@@ -127,6 +127,10 @@ QByteArray ScrollParametersHeader(const Destination &destination);
 // steps of 4, so the list indices are shifted and scaled here.
 QByteArray ScrollParametersBlock(const ScrollParameters &parameters);
 
+// The colour byte the devices read brightness (0 brightest to 3 darkest)
+// and background (0 to 6) from: 32 x brightness + background.
+quint8 ColourByte(int brightness, int background);
+
 // Display options of a static caption.
 struct StaticTextOptions {
     quint8 fontCode = 0;            // 0 large, 1 small

@@ -1,5 +1,7 @@
 #include "link/destination.h"
 
+#include "platform/number_text.h"
+
 #include <cmath>
 
 namespace devlink {
@@ -14,24 +16,11 @@ QString BuildQueueString(const QList<QueueEntry> &entries)
     return s;
 }
 
-namespace {
-// Numeric as the address box understands it: a decimal number, possibly with
-// sign and fraction, surrounding blanks allowed.
-std::optional<double> numericValue(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-} // namespace
-
 std::optional<QString> CheckAddressText(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    const auto v = numericValue(text);
+    const auto v = platform::DecimalNumber(text);
     if (!v)
         return kAddressNotNumberText;
     if (std::nearbyint(*v) > 255)
@@ -43,7 +32,7 @@ std::optional<QString> CheckAddressText(const QString &text)
 
 std::optional<int> AddressBoxValue(const QString &text)
 {
-    const auto v = numericValue(text);
+    const auto v = platform::DecimalNumber(text);
     if (!v)
         return std::nullopt;
     const double r = std::nearbyint(*v);
@@ -52,11 +41,11 @@ std::optional<int> AddressBoxValue(const QString &text)
     return int(r);
 }
 
-DestinationResult ResolveDestination(DestinationOption option, const QString &addressText,
-                                     const QList<QueueEntry> &entries)
+DestinationResult ResolveDestination(const DestinationChoice &choice)
 {
+    const QString &addressText = choice.addressText;
     DestinationResult result;
-    switch (option) {
+    switch (choice.option) {
     case DestinationOption::Broadcast:
         result.destination = Destination{255, {}};
         return result;
@@ -75,7 +64,7 @@ DestinationResult ResolveDestination(DestinationOption option, const QString &ad
     case DestinationOption::Queue:
         break;
     }
-    const QString s = BuildQueueString(entries);
+    const QString s = BuildQueueString(choice.entries);
     if (s.isEmpty()) {
         result.message = kQueueEmptyText;
         result.title = QString();

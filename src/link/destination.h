@@ -23,6 +23,14 @@ struct QueueEntry {
     bool ticked = false;
 };
 
+// What the operator chose on the destination strip, as the operation
+// resolves it when it sends.
+struct DestinationChoice {
+    DestinationOption option = DestinationOption::Broadcast;
+    QString addressText;           // the address box
+    QList<QueueEntry> entries;     // the address book, in its order
+};
+
 // Ticked entries as three-digit decimal groups run together ("001022255").
 QString BuildQueueString(const QList<QueueEntry> &entries);
 
@@ -33,9 +41,8 @@ struct DestinationResult {
     QString title;     // the message box title
 };
 
-// Resolves the operator's choice. addressText is the address box.
-DestinationResult ResolveDestination(DestinationOption option, const QString &addressText,
-                                     const QList<QueueEntry> &entries);
+// Resolves the operator's choice.
+DestinationResult ResolveDestination(const DestinationChoice &choice);
 
 // The address box rule, checked on every change: nothing for an accepted text,
 // otherwise the message to show (the box then goes back to "0").

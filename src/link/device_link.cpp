@@ -1,7 +1,6 @@
 #include "link/device_link.h"
 
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/qt_serial_port.h"
 #include "platform/tcp_serial_port.h"
 
@@ -68,9 +67,8 @@ QString SerialErrorText(int fault, const QString &portItem, const QString &syste
     return texts.value(fault, QString::number(fault));
 }
 
-DeviceLink::DeviceLink(PortFactory &factory, platform::Clock &clock, platform::Dialogs &dialogs,
-                       Resolver resolve)
-    : factory_(factory), clock_(clock), dialogs_(dialogs), resolve_(std::move(resolve))
+DeviceLink::DeviceLink(PortFactory &factory, platform::Clock &clock, Resolver resolve)
+    : factory_(factory), clock_(clock), resolve_(std::move(resolve))
 {
     portSystemName_ = resolve_ ? resolve_(portNumber_) : QString();
 }
@@ -124,29 +122,18 @@ int DeviceLink::openPort()
     if (!port_)
         return platform::FaultInvalidPort;
     port_->setBaudRate(baud_);
-    faultShown_ = false;
     return port_->open();
 }
 
-bool DeviceLink::OpenPortIfClosed()
+int DeviceLink::OpenPortIfClosed(int settleMs)
 {
     if (isOpen())
-        return true;
-    const int fault = openPort();
-    if (fault != platform::FaultNone) {
-        ShowSerialError(fault);
-        return false;
-    }
-    clock_.pause(5);
-    return true;
-}
-
-int DeviceLink::TryOpenPort()
-{
-    const int fault = openPort();
-    if (fault != platform::FaultNone)
-        ShowSerialError(fault);
-    return fault;
+        return platform::FaultNone;
+    if (const int fault = openPort())
+        return fault;
+    if (settleMs > 0)
+        clock_.pause(settleMs);
+    return platform::FaultNone;
 }
 
 qint64 DeviceLink::drainBoundMs(qint64 queued) const
@@ -179,21 +166,12 @@ int DeviceLink::ClosePort()
         port_->close();
     }
     clock_.pause(5);
-    if (fault != platform::FaultNone && !faultShown_)
-        ShowSerialError(fault);
-    faultShown_ = false;
     return fault;
 }
 
-void DeviceLink::ShowSerialError(int fault)
+QString DeviceLink::faultText(int fault) const
 {
-    if (fault == platform::FaultNone)
-        return;
-    faultShown_ = true;
-    const QString text = SerialErrorText(fault, portItemText(), systemPortName());
-    dialogs_.message(kSerialErrorTitle, text, platform::MessageIcon::Error);
-    if (fault == platform::FaultInvalidPort && onInvalidPort_)
-        onInvalidPort_();
+    return SerialErrorText(fault, portItemText(), systemPortName());
 }
 
 int DeviceLink::write(const QByteArray &bytes)

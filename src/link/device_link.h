@@ -1,6 +1,7 @@
 #pragma once
 // The one link to the devices: which port and baud rate, the open / write /
-// close discipline of every operation, and the texts of port faults.
+// close discipline of every operation, and the texts of port faults. The link
+// reports faults; showing them is the operation's business.
 
 #include "platform/serial_port.h"
 
@@ -11,7 +12,6 @@
 
 namespace platform {
 class Clock;
-class Dialogs;
 } // namespace platform
 
 namespace devlink {
@@ -37,15 +37,13 @@ private:
 // The text shown for a port fault; the empty text for fault 0.
 // portItem is the port list's text ("COM3"), systemName the port it stands for.
 QString SerialErrorText(int fault, const QString &portItem, const QString &systemName);
-inline const QString kSerialErrorTitle = QStringLiteral("警告！");
 
 class DeviceLink {
 public:
     // resolve maps a COM number to a system port name.
     using Resolver = std::function<QString(int comNumber)>;
 
-    DeviceLink(PortFactory &factory, platform::Clock &clock, platform::Dialogs &dialogs,
-               Resolver resolve);
+    DeviceLink(PortFactory &factory, platform::Clock &clock, Resolver resolve);
     ~DeviceLink();
 
     // Port number 1 to 12 (COMn). The system port it stands for is resolved
@@ -63,25 +61,20 @@ public:
 
     bool isOpen() const;
 
-    // Opens the port when closed, then pauses 5 ms. On a fault shows its text
-    // and returns false: the caller abandons its operation.
-    bool OpenPortIfClosed();
-    // 0 when the port is open afterwards, else the fault (already shown).
-    int TryOpenPort();
+    // Opens the port when closed, then pauses settleMs (5 ms by default).
+    // Returns 0, or the fault: the caller abandons its operation.
+    int OpenPortIfClosed(int settleMs = 5);
     // Waits for queued output to leave (bounded), then closes with the usual
-    // pauses. A fault met while open and not yet shown is shown now. Returns
-    // that fault (0 when the port was sound), so a sender does not count as
-    // done what may not have reached the devices.
+    // pauses. Returns a fault met while the port was open (0 when it was
+    // sound), so a sender does not count as done what may not have reached
+    // the devices.
     int ClosePort();
     // Waits until the output has left the port, bounded by the wire time of
     // what is queued plus a margin, or until the port fails.
     void WaitOutputDrained();
-    void ShowSerialError(int fault);
+    // The fault as the operator reads it, naming this link's port.
+    QString faultText(int fault) const;
 
-    // Called when fault 8002 resets the port list to "关闭".
-    void setOnInvalidPort(std::function<void()> callback) { onInvalidPort_ = std::move(callback); }
-    // Called while waiting, so the window can keep painting (the real clock
-    // already runs the event loop; nothing else is needed in the program).
     platform::Clock &clock() { return clock_; }
 
     // Port I/O for the block writer and the reply reader.
@@ -100,14 +93,11 @@ private:
 
     PortFactory &factory_;
     platform::Clock &clock_;
-    platform::Dialogs &dialogs_;
     Resolver resolve_;
     std::unique_ptr<platform::SerialPort> port_;
     QString portSystemName_;
     int portNumber_ = 1;
     int baud_ = 115200;
-    bool faultShown_ = false;
-    std::function<void()> onInvalidPort_;
 };
 
 } // namespace devlink

@@ -1,6 +1,5 @@
 #include "link/device_text_encoding.h"
 
-#include "link/hex_text.h"
 #include "platform/gbk_codec.h"
 
 #include <QByteArray>
@@ -65,7 +64,7 @@ void appendCharacter(QByteArray &out, const QString &character, bool staticForm)
     out.append(fullWidthQuestion);
 }
 
-QString encode(const QString &text, bool staticForm)
+QByteArray encode(const QString &text, bool staticForm)
 {
     QByteArray out;
     out.reserve(text.size() * 2);
@@ -77,17 +76,17 @@ QString encode(const QString &text, bool staticForm)
         appendCharacter(out, text.mid(i, length), staticForm);
         i += length;
     }
-    return toHexText(out);
+    return out;
 }
 
 } // namespace
 
-QString EncodeDeviceText(const QString &text)
+QByteArray EncodeDeviceText(const QString &text)
 {
     return encode(trimEnd(text), false);
 }
 
-QString EncodeStaticText(const QString &text)
+QByteArray EncodeStaticText(const QString &text)
 {
     QString marked = text;
     marked.replace(QStringLiteral("\r\n"), kLineBreakMarker);

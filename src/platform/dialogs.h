@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace platform {
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
@@ -18,19 +16,6 @@ public:
     virtual bool question(const QString &title, const QString &text, bool defaultYes) = 0;
     // An open-file choice; returns the empty text when cancelled.
     virtual QString chooseOpenFile(const QString &title, const QString &filter) = 0;
-};
-
-// Message boxes parented to a window.
-class WidgetDialogs : public Dialogs {
-public:
-    explicit WidgetDialogs(QWidget *parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget *parent) { parent_ = parent; }
-    void message(const QString &title, const QString &text, MessageIcon icon) override;
-    bool question(const QString &title, const QString &text, bool defaultYes) override;
-    QString chooseOpenFile(const QString &title, const QString &filter) override;
-
-private:
-    QWidget *parent_;
 };
 
 } // namespace platform

@@ -5,7 +5,7 @@
 #include "link/command_frame.h"
 #include "platform/gbk_codec.h"
 #include "sim/frame_decoder.h"
-#include "sim/preview_window.h"
+#include "sim/widgets/preview_window.h"
 #include "sim/sim_driver.h"
 #include "sim/state_report.h"
 

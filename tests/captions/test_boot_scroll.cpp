@@ -8,9 +8,9 @@ using namespace captions;
 using namespace testing;
 
 namespace {
-DestinationSource fixed(devlink::Destination d)
+devlink::DestinationChoice fixed(const devlink::Destination &d)
 {
-    return [d] { return std::optional<devlink::Destination>(d); };
+    return ChoiceFor(d);
 }
 QString numberedLines(int count)
 {
@@ -101,11 +101,7 @@ void BootScrollTest::refused()
 void BootScrollTest::emptyQueueLeavesSlotFile()
 {
     LinkRig rig;
-    const DestinationSource emptyQueue = [&rig] {
-        const auto r = devlink::ResolveDestination(devlink::DestinationOption::Queue, "0", {});
-        rig.dialogs.message(r.title, r.message, platform::MessageIcon::Error);
-        return r.destination;
-    };
+    const devlink::DestinationChoice emptyQueue = EmptyQueueChoice();
     QVERIFY(!StoreBootScroll(rig.ctx, QStringLiteral("欢迎"), 0, 1, emptyQueue));
     QVERIFY(rig.ports.created.isEmpty());
     QCOMPARE(rig.file("ZhKj16.TXT"), QStringLiteral("<missing>"));
@@ -122,7 +118,7 @@ void BootScrollTest::faultWhileDrainingRecordsNothing()
     };
     QVERIFY(!StoreBootScroll(rig.ctx, QStringLiteral("欢迎"), 0, 1, fixed({255, {}})));
     QCOMPARE(rig.dialogs.messages.size(), 1);
-    QCOMPARE(rig.dialogs.messages.first().title, devlink::kSerialErrorTitle);
+    QCOMPARE(rig.dialogs.messages.first().title, operation::kSerialErrorTitle);
     QCOMPARE(rig.file("ZhKj16.TXT"), QStringLiteral("<missing>"));
 }
 

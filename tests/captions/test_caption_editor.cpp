@@ -1,5 +1,4 @@
 #include "captions/caption_memory.h"
-#include "captions/text_lines.h"
 
 #include <QtTest>
 
@@ -14,10 +13,6 @@ private slots:
     void scrollModeText();
     void staticModeText_data();
     void staticModeText();
-    void lineCount_data();
-    void lineCount();
-    void lineText_data();
-    void lineText();
 };
 
 void CaptionEditorTest::memoryKeepsTextAndFlagPerMode()
@@ -92,44 +87,6 @@ void CaptionEditorTest::staticModeText()
     const ModeText t = StaticModeText(m, mode, stored);
     QCOMPARE(t.editorText, shown);
     QVERIFY(t.memoryTakesIt);
-}
-
-void CaptionEditorTest::lineCount_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("count");
-    QTest::newRow("empty") << "" << 1;
-    QTest::newRow("one line") << "AB" << 1;
-    QTest::newRow("ends with a break") << "A\r\n" << 2;
-    QTest::newRow("three lines") << "A\r\n\r\nB" << 3;
-    QTest::newRow("pasted LF") << "A\nB" << 2;
-}
-
-void CaptionEditorTest::lineCount()
-{
-    QFETCH(QString, text);
-    QFETCH(int, count);
-    QCOMPARE(LineCount(text), count);
-}
-
-void CaptionEditorTest::lineText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("empty last line") << "A\r\n" << 1 << "";
-    QTest::newRow("two Chinese then two Latin") << "第一\r\n中文ab\r\nX" << 1 << "中文ab";
-    QTest::newRow("first line") << "中文ab\r\nX" << 0 << "中文ab";
-    QTest::newRow("blank middle line") << "A\r\n\r\nB" << 1 << "";
-    QTest::newRow("past the end") << "A" << 3 << "";
-}
-
-void CaptionEditorTest::lineText()
-{
-    QFETCH(QString, text);
-    QFETCH(int, line);
-    QFETCH(QString, expected);
-    QCOMPARE(LineText(text, line), expected);
 }
 
 QTEST_GUILESS_MAIN(CaptionEditorTest)

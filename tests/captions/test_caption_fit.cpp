@@ -1,4 +1,5 @@
 #include "captions/caption_fit.h"
+#include "link/device_text_encoding.h"
 
 #include <QtTest>
 
@@ -43,7 +44,7 @@ void CaptionFitTest::scrollTextFits()
 {
     QFETCH(QString, text);
     QFETCH(bool, fits);
-    QCOMPARE(ScrollTextFits(text), fits);
+    QCOMPARE(ScrollTextFits(devlink::EncodeDeviceText(text)), fits);
 }
 
 void CaptionFitTest::layout_data()

@@ -1,5 +1,6 @@
 #include "captions/caption_send.h"
 #include "captions/timed_close.h"
+#include "link/device_text_encoding.h"
 #include "link/hex_text.h"
 #include "support/link_rig.h"
 
@@ -11,22 +12,24 @@ using namespace testing;
 namespace {
 const QString kWelcome = QStringLiteral("欢迎");   // BB B6 D3 AD
 
-DestinationSource fixed(devlink::Destination d)
+devlink::DestinationChoice fixed(const devlink::Destination &d)
 {
-    return [d] { return std::optional<devlink::Destination>(d); };
+    return ChoiceFor(d);
 }
-DestinationSource broadcast()
+devlink::DestinationChoice broadcast()
 {
-    return fixed(devlink::Destination{255, {}});
+    return ChoiceFor(devlink::Destination{255, {}});
 }
 // The real rule with no ticked entry: shows the queue message.
-DestinationSource emptyQueue(LinkRig &rig)
+devlink::DestinationChoice emptyQueue(LinkRig &)
 {
-    return [&rig] {
-        const auto r = devlink::ResolveDestination(devlink::DestinationOption::Queue, "0", {});
-        rig.dialogs.message(r.title, r.message, platform::MessageIcon::Error);
-        return r.destination;
-    };
+    return EmptyQueueChoice();
+}
+CaptionSendResult sendTo(operation::OperationContext &ctx, CaptionSendRequest r,
+                         const devlink::DestinationChoice &choice, CaptionMemory &memory)
+{
+    r.destination = choice;
+    return SendCaption(ctx, r, memory);
 }
 
 CaptionSendRequest request(int mode, const QString &text, const QString &seconds = "0")
@@ -105,7 +108,7 @@ void CaptionSendTest::commandByModeAndButton()
     CaptionSendRequest r = request(mode, kWelcome);
     r.button = button;
     r.boot = boot;
-    const auto result = SendCaption(rig.ctx, r, broadcast(), memory);
+    const auto result = sendTo(rig.ctx, r, broadcast(), memory);
     QVERIFY(result.sent);
     QCOMPARE(hexWrites(rig).first(), header.remove(' '));
     QCOMPARE(memory.text(mode), kWelcome);
@@ -118,7 +121,7 @@ void CaptionSendTest::scrollTextSequence()
     CaptionMemory memory;
     CaptionSendRequest r = request(ScrollSmall, kWelcome);
     r.button = 1;
-    SendCaption(rig.ctx, r, broadcast(), memory);
+    sendTo(rig.ctx, r, broadcast(), memory);
     QCOMPARE(rig.trace.events,
              QStringList({"show 正在发送 …", "baud 115200", "open /dev/fake1", "pause 5",
                           "pause 2", "write 5A5BFF220001", "pause 2", "pause 20",
@@ -130,7 +133,7 @@ void CaptionSendTest::scrollTextSequence()
 void CaptionSendTest::scrollTextToQueue()
 {
     LinkRig rig;
-    QVERIFY(GDFS_ZK(rig.ctx, devlink::Destination{255, hex("03 0A C8")}, QStringLiteral("A"),
+    QVERIFY(GDFS_ZK(rig.ctx, devlink::Destination{255, hex("03 0A C8")}, devlink::EncodeDeviceText(QStringLiteral("A")),
                     devlink::kScrollRefresh, 0));
     QCOMPARE(rig.port().writes,
              (QList<QByteArray>{hex("5A 5B FF 22 03 00 03 0A C8"), hex("00 00 02"), hex("A3 C1")}));
@@ -142,7 +145,7 @@ void CaptionSendTest::bootScrollFromCaptionPanel()
     CaptionMemory memory;
     CaptionSendRequest r = request(ScrollLarge, kWelcome);
     r.boot = true;
-    SendCaption(rig.ctx, r, fixed({7, {}}), memory);
+    sendTo(rig.ctx, r, fixed({7, {}}), memory);
     QCOMPARE(rig.trace.events,
              QStringList({"show 正在发送 …", "baud 115200", "open /dev/fake1", "pause 5",
                           "pause 2", "write 5A5B0780000000080001", "pause 2",
@@ -153,7 +156,7 @@ void CaptionSendTest::bootScrollToQueueWritesQueueApart()
 {
     LinkRig rig;
     const auto sentTo =
-        SendBootScrollText(rig.ctx, QStringLiteral("A"), 1, fixed({255, hex("01 16")}));
+        SendBootScrollText(rig.ctx, devlink::EncodeDeviceText(QStringLiteral("A")), 1, fixed({255, hex("01 16")}));
     QVERIFY(sentTo);
     QCOMPARE(rig.port().writes, (QList<QByteArray>{hex("5A 5B FF 80 00 01 00 06 02 01"), hex("01 16"),
                                                    hex("FE 00 00 02 A3 C1")}));
@@ -169,7 +172,7 @@ void CaptionSendTest::staticTextSequenceWithTimedClose()
     r.options.verticalPosition = "590";
     r.options.brightness = 2;
     r.options.background = 6;
-    const auto result = SendCaption(rig.ctx, r, broadcast(), memory);
+    const auto result = sendTo(rig.ctx, r, broadcast(), memory);
     QCOMPARE(rig.trace.events,
              QStringList({"baud 115200", "open /dev/fake1", "pause 5", "show 正在发送 …",
                           "pause 2", "write 5A5BFF230000020902" "4E" "460009000005", "pause 2",
@@ -210,7 +213,7 @@ void CaptionSendTest::staticTextOptionBytes()
     r.options.verticalPosition = vertical;
     r.options.brightness = brightness;
     r.options.background = background;
-    SendCaption(rig.ctx, r, broadcast(), memory);
+    sendTo(rig.ctx, r, broadcast(), memory);
     QCOMPARE(devlink::toHexText(rig.port().writes.first()), header);
 }
 
@@ -219,7 +222,7 @@ void CaptionSendTest::scrollTimedCloseSaysScrolling()
     LinkRig rig;
     CaptionMemory memory;
     const auto result =
-        SendCaption(rig.ctx, request(ScrollLarge, kWelcome, "5"), fixed({37, {}}), memory);
+        sendTo(rig.ctx, request(ScrollLarge, kWelcome, "5"), fixed({37, {}}), memory);
     QCOMPARE(hexWrites(rig), (QStringList{"5A5B25220000", "000004", "BBB6D3AD", "5A5B252400000501"}));
     QCOMPARE(result.countdownSeconds, std::optional<int>(5));
     QCOMPARE(rig.port().opens, 2);
@@ -230,7 +233,7 @@ void CaptionSendTest::noTimedCloseForZeroSeconds()
 {
     LinkRig rig;
     CaptionMemory memory;
-    const auto result = SendCaption(rig.ctx, request(ScrollLarge, kWelcome, "0"), broadcast(), memory);
+    const auto result = sendTo(rig.ctx, request(ScrollLarge, kWelcome, "0"), broadcast(), memory);
     QVERIFY(result.sent);
     QVERIFY(!result.countdownSeconds);
     QCOMPARE(rig.port().writes.size(), 3);
@@ -241,7 +244,7 @@ void CaptionSendTest::emptySecondsBoxBecomesZero()
 {
     LinkRig rig;
     CaptionMemory memory;
-    const auto result = SendCaption(rig.ctx, request(ScrollLarge, kWelcome, ""), broadcast(), memory);
+    const auto result = sendTo(rig.ctx, request(ScrollLarge, kWelcome, ""), broadcast(), memory);
     QCOMPARE(result.autoCloseText, QStringLiteral("0"));
     QVERIFY(!result.countdownSeconds);
 }
@@ -279,7 +282,7 @@ void CaptionSendTest::refusedBeforeSending()
     CaptionSendRequest r = request(mode, text, seconds);
     r.options.verticalPosition = vertical;
     r.portListClosed = portClosed;
-    const auto result = SendCaption(rig.ctx, r, broadcast(), memory);
+    const auto result = sendTo(rig.ctx, r, broadcast(), memory);
     QCOMPARE(rig.trace.events, QStringList{"message 错误|" + message});
     QCOMPARE(rig.dialogs.messages.first().icon, platform::MessageIcon::Error);
     QVERIFY(!result.sent);
@@ -290,11 +293,11 @@ void CaptionSendTest::scrollTooLong()
 {
     LinkRig rig;
     CaptionMemory memory;
-    SendCaption(rig.ctx, request(ScrollLarge, QString(2001, QChar(0x4E2D))), broadcast(), memory);
+    sendTo(rig.ctx, request(ScrollLarge, QString(2001, QChar(0x4E2D))), broadcast(), memory);
     QCOMPARE(rig.trace.events, (QStringList{"hide", "message 错误|超出范围，最多能发送2000个字符"}));
     QVERIFY(!memory.sent(ScrollLarge));
     // Two blanks are a caption like any other.
-    QVERIFY(SendCaption(rig.ctx, request(ScrollLarge, "  "), broadcast(), memory).sent);
+    QVERIFY(sendTo(rig.ctx, request(ScrollLarge, "  "), broadcast(), memory).sent);
     QCOMPARE(devlink::toHexText(rig.port().writes.last()), QStringLiteral("A1A1A1A1"));
 }
 
@@ -302,7 +305,7 @@ void CaptionSendTest::emptyQueueInScrollModeReportedOnce()
 {
     LinkRig rig;
     CaptionMemory memory;
-    const auto result = SendCaption(rig.ctx, request(ScrollSmall, kWelcome, "5"), emptyQueue(rig), memory);
+    const auto result = sendTo(rig.ctx, request(ScrollSmall, kWelcome, "5"), emptyQueue(rig), memory);
     QCOMPARE(rig.dialogs.texts(), QStringList{devlink::kQueueEmptyText});
     QCOMPARE(rig.dialogs.messages.first().title, QString());
     QVERIFY(rig.ports.created.isEmpty());
@@ -317,7 +320,7 @@ void CaptionSendTest::emptyQueueInStaticModeForgetsText()
 {
     LinkRig rig;
     CaptionMemory memory;
-    SendCaption(rig.ctx, request(StaticSmall, kWelcome, "5"), emptyQueue(rig), memory);
+    sendTo(rig.ctx, request(StaticSmall, kWelcome, "5"), emptyQueue(rig), memory);
     QCOMPARE(rig.dialogs.texts(), QStringList{devlink::kQueueEmptyText});
     QVERIFY(rig.ports.created.isEmpty());
     QVERIFY(!memory.sent(StaticSmall));
@@ -331,7 +334,7 @@ void CaptionSendTest::bootCaptionTooLongHasNoTimedClose()
     // is 2000 units (a scrolling caption may go) but too long to store.
     CaptionSendRequest r = request(ScrollLarge, QString(1999, QChar(0x4E2D)) + "\nA", "5");
     r.boot = true;
-    const auto result = SendCaption(rig.ctx, r, broadcast(), memory);
+    const auto result = sendTo(rig.ctx, r, broadcast(), memory);
     QCOMPARE(rig.trace.events,
              (QStringList{"show 正在发送 …", "hide", "message 错误|输入的信息太长了"}));
     QVERIFY(!result.countdownSeconds);
@@ -346,7 +349,7 @@ void CaptionSendTest::staticCaptionTooLargeForBuffer()
     const QString six = QStringList(6, line).join("\r\n");
     CaptionSendRequest r = request(StaticLarge, six, "5");
     r.options.lineSpacing = 0;
-    SendCaption(rig.ctx, r, broadcast(), memory);
+    sendTo(rig.ctx, r, broadcast(), memory);
     QCOMPARE(rig.trace.events,
              QStringList({"baud 115200", "open /dev/fake1", "pause 5", "message |" + QStringLiteral(
                               "输入的字符加上行距所占的点阵数据超出设备缓存容量，请调整输入字符或行距"),
@@ -362,7 +365,7 @@ void CaptionSendTest::staticScanLineWarningStillSends()
     CaptionMemory memory;
     CaptionSendRequest r = request(StaticLarge, QStringList(11, "A").join("\r\n"));
     r.options.lineSpacing = 0;
-    const auto result = SendCaption(rig.ctx, r, broadcast(), memory);
+    const auto result = sendTo(rig.ctx, r, broadcast(), memory);
     QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral(
                                       "输入的字符加上行距结果扫描线大于480，请调整输入字符行数或行距")});
     QCOMPARE(rig.dialogs.messages.first().title, QString());
@@ -375,12 +378,12 @@ void CaptionSendTest::portFaultAbandonsSend()
     LinkRig rig;
     rig.ports.setup = [](FakeSerialPort &p) { p.failAfterWrites = 1; };
     CaptionMemory memory;
-    const auto result = SendCaption(rig.ctx, request(ScrollLarge, kWelcome, "5"), broadcast(), memory);
+    const auto result = sendTo(rig.ctx, request(ScrollLarge, kWelcome, "5"), broadcast(), memory);
     QVERIFY(!result.sent);
     QVERIFY(!result.countdownSeconds);
     QCOMPARE(rig.port().writes.size(), 1);
     QCOMPARE(rig.dialogs.messages.size(), 1);
-    QCOMPARE(rig.dialogs.messages.first().title, devlink::kSerialErrorTitle);
+    QCOMPARE(rig.dialogs.messages.first().title, operation::kSerialErrorTitle);
     QCOMPARE(rig.port().opens, 1);
     QVERIFY(!rig.port().isOpen());
     QVERIFY(!rig.prompts.visible);
@@ -397,7 +400,7 @@ void CaptionSendTest::faultFoundAtCloseIsNoSuccess()
             rig.port().vanish();
     };
     CaptionMemory memory;
-    const auto result = SendCaption(rig.ctx, request(StaticLarge, kWelcome, "5"), broadcast(), memory);
+    const auto result = sendTo(rig.ctx, request(StaticLarge, kWelcome, "5"), broadcast(), memory);
     QVERIFY(!result.sent);
     QVERIFY(!result.countdownSeconds);   // no 0x24 after it
     QCOMPARE(rig.port().writes.size(), 2);

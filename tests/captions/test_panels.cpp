@@ -1,6 +1,6 @@
-#include "captions/boot_scroll_panel.h"
-#include "captions/caption_panel.h"
-#include "captions/scroll_parameters_panel.h"
+#include "captions/widgets/boot_scroll_panel.h"
+#include "captions/widgets/caption_panel.h"
+#include "captions/widgets/scroll_parameters_panel.h"
 #include "link/hex_text.h"
 #include "support/link_rig.h"
 
@@ -18,10 +18,10 @@ using namespace captions;
 using namespace testing;
 
 namespace {
-PanelHost broadcastHost()
+widgets::PanelHost broadcastHost()
 {
-    PanelHost host;
-    host.destination = [] { return std::optional<devlink::Destination>(devlink::Destination{255, {}}); };
+    widgets::PanelHost host;
+    host.destination = [] { return devlink::DestinationChoice{}; };
     host.portListClosed = [] { return false; };
     return host;
 }
@@ -192,7 +192,7 @@ void PanelsTest::sendStartsCountdown()
 {
     LinkRig rig;
     QList<bool> busy;
-    PanelHost host = broadcastHost();
+    widgets::PanelHost host = broadcastHost();
     host.setBusy = [&busy](bool b) { busy << b; };
     CaptionPanel panel(rig.ctx, host);
     panel.applyScrollLayout(ScrollLarge);

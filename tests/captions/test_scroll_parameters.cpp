@@ -8,9 +8,9 @@ using namespace captions;
 using namespace testing;
 
 namespace {
-DestinationSource toAddress(quint8 address)
+devlink::DestinationChoice toAddress(quint8 address)
 {
-    return [address] { return std::optional<devlink::Destination>(devlink::Destination{address, {}}); };
+    return ChoiceFor(devlink::Destination{address, {}});
 }
 ScrollPanelValues example()
 {
@@ -153,11 +153,7 @@ void ScrollParametersTest::refused()
 void ScrollParametersTest::emptyQueueSendsAndStoresNothing()
 {
     LinkRig rig;
-    const DestinationSource emptyQueue = [&rig] {
-        const auto r = devlink::ResolveDestination(devlink::DestinationOption::Queue, "0", {});
-        rig.dialogs.message(r.title, r.message, platform::MessageIcon::Error);
-        return r.destination;
-    };
+    const devlink::DestinationChoice emptyQueue = EmptyQueueChoice();
     QVERIFY(!SendScrollParameters(rig.ctx, example(), emptyQueue));
     QCOMPARE(rig.dialogs.texts(), QStringList{devlink::kQueueEmptyText});
     QVERIFY(rig.ports.created.isEmpty());

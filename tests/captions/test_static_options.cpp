@@ -1,11 +1,13 @@
 #include "captions/number_boxes.h"
 #include "captions/send_mode.h"
 #include "captions/static_options.h"
+#include "link/command_frame.h"
 #include "support/link_rig.h"
 
 #include <QtTest>
 
 using namespace captions;
+using testing::LinkRig;
 
 namespace {
 const QString kRecord = QStringLiteral("255\r\n0\r\n2\r\n48\r\n7\r\n12\r\n590\r\n-1\r\n-1\r\n6\r\n1");
@@ -39,6 +41,9 @@ Q_DECLARE_METATYPE(captions::StaticOptionValues)
 class StaticOptionsTest : public QObject {
     Q_OBJECT
 private slots:
+    void textParamsRoundTrip();
+    void textParamsDamaged_data();
+    void textParamsDamaged();
     void lists();
     void brightnessBackgroundByte_data();
     void brightnessBackgroundByte();
@@ -82,7 +87,7 @@ void StaticOptionsTest::brightnessBackgroundByte()
     QFETCH(int, brightness);
     QFETCH(int, background);
     QFETCH(int, byte);
-    QCOMPARE(int(BrightnessBackgroundByte(brightness, background)), byte);
+    QCOMPARE(int(devlink::ColourByte(brightness, background)), byte);
 }
 
 void StaticOptionsTest::recordIsElevenLines()
@@ -200,6 +205,58 @@ void StaticOptionsTest::numberToSend()
     const BoxValue v = NumberToSend(VerticalPositionRule(), text, "empty", "negative");
     QCOMPARE(v.value.value_or(-1), value);
     QCOMPARE(v.message, message);
+}
+
+void StaticOptionsTest::textParamsRoundTrip()
+{
+    LinkRig rig;
+    StaticOptionValues p;
+    p.lineSpacing = 16;
+    p.horizontalOffset = 72;
+    p.verticalPosition = "590";
+    p.brightness = 3;
+    p.background = 0;
+    QVERIFY(WriteStaticTextParams(rig.settings, p));
+    QCOMPARE(rig.file("jz_char_cs.txt"), QStringLiteral("16\r\n72\r\n590\r\n3\r\n0"));
+    QCOMPARE(ReadStaticTextParams(rig.settings, StaticOptionValues{}), p);
+}
+
+void StaticOptionsTest::textParamsDamaged_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("lineSpacing");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<int>("brightness");
+    QTest::addColumn<int>("background");
+    QTest::newRow("leading zeros") << QByteArray("1\r\n2\r\n0150\r\n3\r\n4") << 1 << 2 << "150" << 3 << 4;
+    QTest::newRow("three lines only") << QByteArray("1\r\n2\r\n300") << 5 << 3 << "150" << 0 << 6;
+    QTest::newRow("offset out of range") << QByteArray("1\r\n73\r\n300\r\n3\r\n4") << 1 << 3 << "150" << 0 << 6;
+    QTest::newRow("not a number") << QByteArray("x\r\n2\r\n300\r\n3\r\n4") << 5 << 3 << "150" << 0 << 6;
+    QTest::newRow("negative index") << QByteArray("-1\r\n2") << 5 << 3 << "150" << 0 << 6;
+    QTest::newRow("background 7 of 0..6") << QByteArray("1\r\n2\r\n9\r\n3\r\n7") << 1 << 2 << "9" << 3 << 6;
+}
+
+void StaticOptionsTest::textParamsDamaged()
+{
+    LinkRig rig;
+    QFETCH(QByteArray, file);
+    QFETCH(int, lineSpacing);
+    QFETCH(int, offset);
+    QFETCH(QString, position);
+    QFETCH(int, brightness);
+    QFETCH(int, background);
+    rig.settings.ensureFolder();
+    QFile f(QDir(rig.settings.folder()).filePath("jz_char_cs.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    const StaticOptionValues p = ReadStaticTextParams(rig.settings, StaticOptionValues{});
+    QCOMPARE(p.lineSpacing, lineSpacing);
+    QCOMPARE(p.horizontalOffset, offset);
+    QCOMPARE(p.verticalPosition, position);
+    QCOMPARE(p.brightness, brightness);
+    QCOMPARE(p.background, background);
 }
 
 QTEST_GUILESS_MAIN(StaticOptionsTest)

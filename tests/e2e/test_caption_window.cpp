@@ -6,13 +6,13 @@
 #include "support/fakes.h"
 #include "support/sim_process.h"
 
-#include "captions/caption_panel.h"
+#include "captions/widgets/caption_panel.h"
 #include "link/device_link.h"
 #include "platform/clock.h"
 #include "shell/main_window.h"
-#include "shell/prompts.h"
-#include "shell/settings_store.h"
-#include "shell/status_overlay.h"
+#include "operation/prompts.h"
+#include "settings/settings_store.h"
+#include "widgets/status_overlay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,8 +51,8 @@ struct WindowRig {
     devlink::SystemPortFactory factory;
     platform::SystemClock clock;
     testing::ScriptedDialogs dialogs;
-    shell::SettingsStore settings{QDir(dir.path()).filePath(QStringLiteral("savefiles"))};
-    devlink::DeviceLink link{factory, clock, dialogs, [this](int) { return systemPort; }};
+    settings::SettingsStore settings{QDir(dir.path()).filePath(QStringLiteral("savefiles"))};
+    devlink::DeviceLink link{factory, clock, [this](int) { return systemPort; }};
     shell::MainWindow window{link, clock, dialogs, settings, dir.path()};
 
     template <typename T> T *find(const char *name)
@@ -231,7 +231,7 @@ void CaptionWindowTest::refreshShowsTheScrollingCaption()
     probe.setInterval(10);
     connect(&probe, &QTimer::timeout, &rig.window, [&] {
         const auto &overlay = rig.window.overlay();
-        if (triedDuringSend || !overlay.isVisible() || !overlay.text().contains(shell::kDoneText))
+        if (triedDuringSend || !overlay.isVisible() || !overlay.text().contains(operation::kDoneText))
             return;
         triedDuringSend = true;
         QTest::mouseClick(rig.appendButton(), Qt::LeftButton);

@@ -18,19 +18,19 @@
 using devlink::DeviceLink;
 using testing::SimFinalState;
 using testing::SimLinesOfType;
+using testing::ReplyText;
 using testing::SimProcess;
 
 namespace {
 
 struct Link {
     explicit Link(const QString &systemPort)
-        : link(factory, clock, dialogs, [systemPort](int) { return systemPort; })
+        : link(factory, clock, [systemPort](int) { return systemPort; })
     {
         link.setPortNumber(1);
     }
     devlink::SystemPortFactory factory;
     platform::SystemClock clock;
-    testing::ScriptedDialogs dialogs;
     DeviceLink link;
 };
 
@@ -65,11 +65,11 @@ void CaptionsimLinkTest::captionAndProbe()
     SimProcess sim({"-a", "5", "-a", "6"});
     QVERIFY(sim.ok());
     Link l(overTcp ? sim.tcp() : sim.pty());
-    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(l.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(5)), 0);
-    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("05"));
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 1, 301)), QStringLiteral("05"));
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(9)), 0);
-    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("Err"));
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 1, 301)), QStringLiteral("Err"));
     // The scrolling caption to device 6 only, in three writes as the sender makes them.
     devlink::Destination six;
     six.address = 6;
@@ -79,8 +79,7 @@ void CaptionsimLinkTest::captionAndProbe()
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScrollTextSizeBlock(1, quint16(codes.size()))), 0);
     l.clock.pause(20);
     QCOMPARE(devlink::WriteBlocks(l.link, codes), 0);
-    l.link.ClosePort();
-    QVERIFY(l.dialogs.messages.isEmpty());
+    QCOMPARE(l.link.ClosePort(), 0);
 
     const auto lines = sim.finish();
     QCOMPARE(sim.exitCode(), 0);
@@ -102,20 +101,20 @@ void CaptionsimLinkTest::baudCommandThenNewSpeed()
     QVERIFY(sim.ok());
     Link l(sim.pty());
     l.link.setBaudRate(115200);
-    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(l.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::BaudCommand(3)), 0);
     l.link.ClosePort();
     // The device now listens at 9600: at the old speed it stays silent.
-    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(l.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(5)), 0);
-    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("Err"));
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 1, 301)), QStringLiteral("Err"));
     l.link.ClosePort();
     l.link.setBaudRate(9600);
-    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(l.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(5)), 0);
-    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("05"));
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 1, 301)), QStringLiteral("05"));
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ReadVersionCommand(0)), 0);
-    QCOMPARE(devlink::ReadReply(l.link, 1, 200), QStringLiteral("78"));
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 1, 200)), QStringLiteral("78"));
     l.link.ClosePort();
 
     const auto lines = sim.finish();
@@ -136,19 +135,18 @@ void CaptionsimLinkTest::captionInformationOverTcp()
     SimProcess sim({"-a", "7"});
     QVERIFY(sim.ok());
     Link l(sim.tcp());
-    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(l.link.OpenPortIfClosed(), 0);
     devlink::Destination all;
     const QByteArray codes = scrollCaption(QStringLiteral("中文字"));
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScrollTextHeader(all, devlink::kScrollRefresh)
                                               + devlink::ScrollTextSizeBlock(0, quint16(codes.size())) + codes), 0);
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ReadCaptionInfoCommand(7)), 0);
-    QCOMPARE(devlink::ReadReply(l.link, 3, 500), QStringLiteral("000600"));
-    const QString body = devlink::ReadReply(l.link, 6 + 39, 500);
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 3, 500)), QStringLiteral("000600"));
+    const QString body = ReplyText(devlink::ReadReply(l.link, 6 + 39, 500));
     QCOMPARE(body.size(), 2 * (6 + 39));
     QCOMPARE(body.left(12), QString::fromLatin1(codes.toHex().toUpper()));
     QCOMPARE(body.mid(12, 2), QStringLiteral("1A"));   // scrolls without end
-    l.link.ClosePort();
-    QVERIFY(l.dialogs.messages.isEmpty());
+    QCOMPARE(l.link.ClosePort(), 0);
 }
 
 void CaptionsimLinkTest::fontBlocksUntilTheDeviceStops()
@@ -156,15 +154,15 @@ void CaptionsimLinkTest::fontBlocksUntilTheDeviceStops()
     SimProcess sim({"-a", "1", "--erase-ms", "50", "--fault", "stop-ack:2"});
     QVERIFY(sim.ok());
     Link l(sim.tcp());
-    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(l.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::EraseFontLibraryCommand()), 0);
-    QCOMPARE(devlink::ReadReply(l.link, 1, 2000), QStringLiteral("55"));
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 1, 2000)), QStringLiteral("55"));
     QStringList acks;
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(devlink::WriteBlocks(l.link, devlink::FontBlockHeader(quint8(k))), 0);
         l.link.WaitOutputDrained();
         QCOMPARE(devlink::WriteBlocks(l.link, QByteArray(devlink::kFontBlockSize, char(k + 1))), 0);
-        acks << devlink::ReadReply(l.link, 1, 400);
+        acks << ReplyText(devlink::ReadReply(l.link, 1, 400));
     }
     QCOMPARE(acks, (QStringList{"55", "55", "Err"}));
     l.link.ClosePort();
@@ -178,19 +176,17 @@ void CaptionsimLinkTest::droppedTcpConnection()
     SimProcess sim({"-a", "5", "--fault", "drop:8"});
     QVERIFY(sim.ok());
     Link l(sim.tcp());
-    QVERIFY(l.link.OpenPortIfClosed());
+    QCOMPARE(l.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(l.link, devlink::ScanProbeCommand(5)), 0);
-    QCOMPARE(devlink::ReadReply(l.link, 1, 301), QStringLiteral("05"));
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 1, 301)), QStringLiteral("05"));
     // The next frame passes the limit: the server side goes away.
     devlink::Destination all;
     devlink::WriteBlocks(l.link, devlink::CaptionsSwitchHeader(all, false));
-    QCOMPARE(devlink::ReadReply(l.link, 1, 2000), QStringLiteral("Err"));
+    QCOMPARE(ReplyText(devlink::ReadReply(l.link, 1, 2000)), QStringLiteral("Err"));
     QCOMPARE(l.link.pendingFault(), int(platform::FaultDisconnected));
-    l.link.ClosePort();
-    QCOMPARE(l.dialogs.messages.size(), 1);
-    QCOMPARE(l.dialogs.messages[0].title, devlink::kSerialErrorTitle);
-    QCOMPARE(l.dialogs.messages[0].text,
-             devlink::SerialErrorText(platform::FaultDisconnected, l.link.portItemText(), sim.tcp()));
+    QCOMPARE(l.link.ClosePort(), int(platform::FaultDisconnected));
+    QCOMPARE(l.link.faultText(platform::FaultDisconnected),
+             QStringLiteral("串口COM1（%1）已断开连接，本次操作已中止。请检查串口线或转换器后重试。").arg(sim.tcp()));
     const auto lines = sim.finish();
     QCOMPARE(SimLinesOfType(lines, "dropped").size(), 1);
 }

@@ -73,7 +73,6 @@ private slots:
 private:
     std::unique_ptr<Pty> pty_;
     platform::SystemClock clock_;
-    ScriptedDialogs dialogs_;
     devlink::SystemPortFactory factory_;
     std::unique_ptr<devlink::DeviceLink> link_;
 };
@@ -82,10 +81,8 @@ void PtyLinkTest::init()
 {
     pty_ = std::make_unique<Pty>();
     QVERIFY(!pty_->slavePath.isEmpty());
-    dialogs_.messages.clear();
     const QString path = pty_->slavePath;
-    link_ = std::make_unique<devlink::DeviceLink>(factory_, clock_, dialogs_,
-                                                  [path](int) { return path; });
+    link_ = std::make_unique<devlink::DeviceLink>(factory_, clock_, [path](int) { return path; });
     link_->setBaudRate(115200);
 }
 
@@ -97,7 +94,7 @@ void PtyLinkTest::cleanup()
 
 void PtyLinkTest::frameOfSeveralBlocksArrivesIntact()
 {
-    QVERIFY(link_->OpenPortIfClosed());
+    QCOMPARE(link_->OpenPortIfClosed(), 0);
     QByteArray codes;
     for (int i = 0; i < 300; ++i)
         codes.append(char(0xA1 + i % 90));
@@ -105,36 +102,34 @@ void PtyLinkTest::frameOfSeveralBlocksArrivesIntact()
     QCOMPARE(devlink::WriteBlocks(*link_, header), 0);
     QCOMPARE(devlink::WriteBlocks(*link_, devlink::ScrollTextSizeBlock(0, 300)), 0);
     QCOMPARE(devlink::WriteBlocks(*link_, codes), 0);
-    link_->ClosePort();   // waits for the output to leave first
+    QCOMPARE(link_->ClosePort(), 0);   // waits for the output to leave first
     const QByteArray expected = header + hex("00 01 2C") + codes;
     QCOMPARE(pty_->read(expected.size(), clock_), expected);
-    QVERIFY(dialogs_.messages.isEmpty());
 }
 
 void PtyLinkTest::oneByteReplyIsRead()
 {
-    QVERIFY(link_->OpenPortIfClosed());
+    QCOMPARE(link_->OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(*link_, devlink::ReadAddressCommand(0)), 0);
     QCOMPARE(pty_->read(6, clock_), hex("5A 5B FF 12 00 00"));
     pty_->send(hex("05"));
-    QCOMPARE(devlink::ReadReply(*link_, 1, 200), QStringLiteral("05"));
+    QCOMPARE(ReplyText(devlink::ReadReply(*link_, 1, 200)), QStringLiteral("05"));
     link_->ClosePort();
 }
 
 void PtyLinkTest::silentDeviceGivesErr()
 {
-    QVERIFY(link_->OpenPortIfClosed());
+    QCOMPARE(link_->OpenPortIfClosed(), 0);
     QElapsedTimer t;
     t.start();
-    QCOMPARE(devlink::ReadReply(*link_, 1, 200), QStringLiteral("Err"));
+    QCOMPARE(ReplyText(devlink::ReadReply(*link_, 1, 200)), QStringLiteral("Err"));
     QVERIFY(t.elapsed() >= 200);
-    link_->ClosePort();
-    QVERIFY(dialogs_.messages.isEmpty());
+    QCOMPARE(link_->ClosePort(), 0);
 }
 
 void PtyLinkTest::vanishingDeviceEndsOperationClearly()
 {
-    QVERIFY(link_->OpenPortIfClosed());
+    QCOMPARE(link_->OpenPortIfClosed(), 0);
     pty_->closeMaster();
     // Whatever the operation does next ends quickly with a fault, not a hang.
     QElapsedTimer t;
@@ -142,28 +137,27 @@ void PtyLinkTest::vanishingDeviceEndsOperationClearly()
     int fault = 0;
     for (int i = 0; i < 20 && fault == 0; ++i)
         fault = devlink::WriteBlocks(*link_, QByteArray(256, 'x'));
-    const QString reply = devlink::ReadReply(*link_, 1, 2000);
+    const QString reply = ReplyText(devlink::ReadReply(*link_, 1, 2000));
     QCOMPARE(reply, QStringLiteral("Err"));
-    link_->ClosePort();
+    const int closeFault = link_->ClosePort();
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(dialogs_.messages.size(), 1);
-    QCOMPARE(dialogs_.messages[0].title, QStringLiteral("警告！"));
-    QVERIFY2(dialogs_.messages[0].text.contains(QStringLiteral("已断开连接")),
-             qPrintable(dialogs_.messages[0].text));
+    // The close reports what the operation met, in the clear words.
+    QCOMPARE(closeFault, int(platform::FaultDisconnected));
+    QVERIFY2(link_->faultText(closeFault).contains(QStringLiteral("已断开连接")),
+             qPrintable(link_->faultText(closeFault)));
     QVERIFY(!link_->isOpen());
 }
 
 void PtyLinkTest::secondOpenIsReportedBusy()
 {
-    QVERIFY(link_->OpenPortIfClosed());
-    ScriptedDialogs otherDialogs;
+    QCOMPARE(link_->OpenPortIfClosed(), 0);
     const QString path = pty_->slavePath;
-    devlink::DeviceLink other(factory_, clock_, otherDialogs, [path](int) { return path; });
+    devlink::DeviceLink other(factory_, clock_, [path](int) { return path; });
     other.setPortNumber(3);
-    QCOMPARE(other.TryOpenPort(), int(platform::FaultPortInUse));
-    QCOMPARE(otherDialogs.texts(), QStringList{QStringLiteral("串口COM3已被其它程序占用")});
+    QCOMPARE(other.OpenPortIfClosed(0), int(platform::FaultPortInUse));
+    QCOMPARE(other.faultText(platform::FaultPortInUse), QStringLiteral("串口COM3已被其它程序占用"));
     link_->ClosePort();
-    QCOMPARE(other.TryOpenPort(), 0);   // free again
+    QCOMPARE(other.OpenPortIfClosed(0), 0);   // free again
     other.ClosePort();
 }
 

@@ -40,7 +40,7 @@ void BlockIoTest::writeBlocksSplits()
     QFETCH(QList<int>, blocks);
     QFETCH(QList<int>, pauses);
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     rig.clock.pauses.clear();
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
@@ -63,7 +63,7 @@ void BlockIoTest::writeBlocksOnClosedPortIsFault8018()
 void BlockIoTest::writeBlocksStopsWhenPortVanishes()
 {
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     rig.port().failAfterWrites = 3;
     QCOMPARE(devlink::WriteBlocks(rig.link, QByteArray(4096, 'x')), int(platform::FaultDisconnected));
     QCOMPARE(rig.port().writes.size(), 3);
@@ -89,10 +89,10 @@ void BlockIoTest::readReply()
     QFETCH(QString, expected);
     QFETCH(bool, waitsOutLimit);
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     rig.port().receive(waiting);
     const qint64 start = rig.clock.nowMs();
-    QCOMPARE(devlink::ReadReply(rig.link, count, 200), expected);
+    QCOMPARE(ReplyText(devlink::ReadReply(rig.link, count, 200)), expected);
     const qint64 waited = rig.clock.nowMs() - start;
     if (waitsOutLimit) {
         QVERIFY2(waited > 200 && waited <= 202, qPrintable(QString::number(waited)));
@@ -106,11 +106,11 @@ void BlockIoTest::readReplyGrowingReplyNeverTimesOut()
 {
     // 4096 bytes trickling in 150 ms apart, each gap within a 200 ms limit.
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     const qint64 t0 = rig.clock.nowMs();
     for (int i = 0; i < 8; ++i)
         rig.port().scheduleReply(t0 + 150 * (i + 1), QByteArray(512, char(i)));
-    const QString reply = devlink::ReadReply(rig.link, 4096, 200);
+    const QString reply = ReplyText(devlink::ReadReply(rig.link, 4096, 200));
     QCOMPARE(reply.size(), 8192);
     QCOMPARE(reply.right(4), QStringLiteral("0707"));
     QCOMPARE(rig.clock.nowMs() - t0, 1200);
@@ -121,23 +121,23 @@ void BlockIoTest::readReplyOnChatteringLineStillEnds()
     // Another talker keeps the line busy: past the expected length the
     // reply cannot match, and the silence limit runs from there.
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     const qint64 t0 = rig.clock.nowMs();
     for (int i = 1; i <= 100; ++i)
         rig.port().scheduleReply(t0 + 50 * i, hex("AA BB"));
-    QCOMPARE(devlink::ReadReply(rig.link, 1, 200), QStringLiteral("Err"));
+    QCOMPARE(ReplyText(devlink::ReadReply(rig.link, 1, 200)), QStringLiteral("Err"));
     QCOMPARE(rig.clock.nowMs() - t0, 201);
 }
 
 void BlockIoTest::readReplyOnVanishedPortGivesErr()
 {
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     rig.clock.onPause = [&] {
         if (rig.clock.nowMs() > 1050)
             rig.port().vanish();
     };
-    QCOMPARE(devlink::ReadReply(rig.link, 1, 58550), QStringLiteral("Err"));
+    QCOMPARE(ReplyText(devlink::ReadReply(rig.link, 1, 58550)), QStringLiteral("Err"));
     QVERIFY(rig.clock.nowMs() < 1100);
 }
 

@@ -278,7 +278,7 @@ void CommandFrameTest::buildsPayloads_data()
     QTest::addColumn<QByteArray>("built");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray welcome = fromHexText(EncodeDeviceText(QStringLiteral("欢迎")));
+    const QByteArray welcome = EncodeDeviceText(QStringLiteral("欢迎"));
     QTest::newRow("boot scroll of two characters")
         << BootScrollPayload(welcome) << hex("FE000004BBB6D3AD");
     QTest::newRow("boot scroll of nothing") << BootScrollPayload({}) << hex("FE000000");
@@ -325,8 +325,8 @@ void CommandFrameTest::measuresWholeFrames_data()
 {
     QTest::addColumn<QByteArray>("frame");
 
-    const QByteArray codes = fromHexText(EncodeDeviceText(QStringLiteral("Hi 中文")));
-    const QByteArray staticCodes = fromHexText(EncodeStaticText(QStringLiteral("AB\r\nC")));
+    const QByteArray codes = EncodeDeviceText(QStringLiteral("Hi 中文"));
+    const QByteArray staticCodes = EncodeStaticText(QStringLiteral("AB\r\nC"));
 
     QTest::newRow("scroll text to a queue")
         << ScrollTextHeader(kQueue, kScrollRefresh) + ScrollTextSizeBlock(0, quint16(codes.size()))

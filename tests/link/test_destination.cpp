@@ -53,7 +53,7 @@ void DestinationTest::resolve()
     QFETCH(int, address);
     QFETCH(QByteArray, queue);
     QFETCH(QString, message);
-    const auto r = ResolveDestination(DestinationOption(option), box, entries);
+    const auto r = ResolveDestination({DestinationOption(option), box, entries});
     QCOMPARE(r.message, message);
     if (address < 0) {
         QVERIFY(!r.destination);
@@ -70,12 +70,12 @@ void DestinationTest::queueOf256IsRefused()
     QList<QueueEntry> book;
     for (int a = 0; a < 255; ++a)
         book.append({a, true});
-    auto r = ResolveDestination(DestinationOption::Queue, "0", book);
+    auto r = ResolveDestination({DestinationOption::Queue, "0", book});
     QVERIFY(r.destination);
     QCOMPARE(int(r.destination->queueCount()), 255);
     QCOMPARE(int(quint8(r.destination->queueAddresses.at(254))), 254);
     book.append({7, true});   // a duplicate tick still counts as an entry
-    r = ResolveDestination(DestinationOption::Queue, "0", book);
+    r = ResolveDestination({DestinationOption::Queue, "0", book});
     QVERIFY(!r.destination);
     QCOMPARE(r.message, kQueueTooLongText);
 }

@@ -11,12 +11,11 @@ class DeviceLinkTest : public QObject {
 private slots:
     void errorTexts_data();
     void errorTexts();
-    void openFaultIsShownAndAbandons();
-    void missingPortResetsList();
+    void openFaultIsReportedNotShown();
     void openAndClosePauses();
     void closeWaitsForQueuedOutput();
     void closeGivesUpOnStuckOutput();
-    void vanishedPortIsReportedOnceAndNextOperationReopens();
+    void vanishedPortIsReportedAtCloseAndNextOperationReopens();
     void portNumberResolvesAtOpen();
     void systemPortIsKeptUntilChosenAgain();
 };
@@ -67,40 +66,31 @@ void DeviceLinkTest::errorTexts()
              text);
 }
 
-void DeviceLinkTest::openFaultIsShownAndAbandons()
+void DeviceLinkTest::openFaultIsReportedNotShown()
 {
     LinkRig rig;
     rig.link.setPortNumber(3);
     rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultPortInUse; };
-    QVERIFY(!rig.link.OpenPortIfClosed());
-    QCOMPARE(rig.dialogs.messages.size(), 1);
-    QCOMPARE(rig.dialogs.messages[0].title, QStringLiteral("警告！"));
-    QCOMPARE(rig.dialogs.messages[0].text, QStringLiteral("串口COM3已被其它程序占用"));
-    QCOMPARE(rig.dialogs.messages[0].icon, platform::MessageIcon::Error);
+    QCOMPARE(rig.link.OpenPortIfClosed(), int(platform::FaultPortInUse));
     QVERIFY(rig.clock.pauses.isEmpty());   // no 5 ms pause after a failed open
-    QCOMPARE(rig.link.TryOpenPort(), int(platform::FaultPortInUse));
-    QCOMPARE(rig.dialogs.messages.size(), 2);
-}
-
-void DeviceLinkTest::missingPortResetsList()
-{
-    LinkRig rig;
-    int resets = 0;
-    rig.link.setOnInvalidPort([&] { ++resets; });
-    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
-    QCOMPARE(rig.link.TryOpenPort(), 8002);
-    QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("该串口不存在！")});
-    QCOMPARE(resets, 1);
+    QVERIFY(!rig.link.isOpen());
+    // The link only reports: what the operator reads is the operation's to show.
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(rig.link.faultText(platform::FaultPortInUse), QStringLiteral("串口COM3已被其它程序占用"));
+    QCOMPARE(rig.link.faultText(platform::FaultNone), QString());
 }
 
 void DeviceLinkTest::openAndClosePauses()
 {
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
-    QVERIFY(rig.link.OpenPortIfClosed());   // already open: nothing happens
-    rig.link.ClosePort();
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);   // already open: nothing happens
+    QCOMPARE(rig.link.ClosePort(), 0);
+    QCOMPARE(rig.link.OpenPortIfClosed(0), 0);   // no settling pause asked for
+    QCOMPARE(rig.link.ClosePort(), 0);
     QCOMPARE(rig.trace.events,
-             (QStringList{"baud 115200", "open /dev/fake1", "pause 5", "pause 100", "close", "pause 5"}));
+             (QStringList{"baud 115200", "open /dev/fake1", "pause 5", "pause 100", "close", "pause 5",
+                          "baud 115200", "open /dev/fake1", "pause 100", "close", "pause 5"}));
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -108,7 +98,7 @@ void DeviceLinkTest::closeWaitsForQueuedOutput()
 {
     // 11520 bytes at 115200 baud take 1000 ms on the wire.
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     rig.port().outputQueued = 11520;
     rig.clock.onPause = [&] {
         rig.port().outputQueued = qMax<qint64>(0, rig.port().outputQueued - 23);   // 23 bytes / 2 ms
@@ -123,7 +113,7 @@ void DeviceLinkTest::closeWaitsForQueuedOutput()
 void DeviceLinkTest::closeGivesUpOnStuckOutput()
 {
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     rig.port().outputQueued = 11520;   // never drains
     const qint64 start = rig.clock.nowMs();
     rig.link.ClosePort();
@@ -133,29 +123,24 @@ void DeviceLinkTest::closeGivesUpOnStuckOutput()
     QVERIFY2(waited >= 1600 && waited <= 1610, qPrintable(QString::number(waited)));
 }
 
-void DeviceLinkTest::vanishedPortIsReportedOnceAndNextOperationReopens()
+void DeviceLinkTest::vanishedPortIsReportedAtCloseAndNextOperationReopens()
 {
     LinkRig rig;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     rig.port().failAfterWrites = 1;
     QCOMPARE(devlink::WriteBlocks(rig.link, QByteArray(10, 'a')), 0);
     const int fault = devlink::WriteBlocks(rig.link, QByteArray(10, 'b'));
     QCOMPARE(fault, int(platform::FaultDisconnected));
-    rig.link.ClosePort();   // not yet shown: the close shows it
-    QCOMPARE(rig.dialogs.messages.size(), 1);
-    QVERIFY(rig.dialogs.messages[0].text.contains(QStringLiteral("已断开连接")));
-    // Shown by the operation itself: the close does not show it again.
-    rig.dialogs.messages.clear();
-    QVERIFY(rig.link.OpenPortIfClosed());
-    rig.port().vanish();
-    rig.link.ShowSerialError(rig.link.pendingFault());
-    rig.link.ClosePort();
-    QCOMPARE(rig.dialogs.messages.size(), 1);
+    // The close reports the fault it found, so nobody counts the send as done.
+    QCOMPARE(rig.link.ClosePort(), int(platform::FaultDisconnected));
+    QVERIFY(!rig.link.isOpen());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(rig.link.ClosePort(), 0);   // closed and sound
     // The next operation opens the port again.
     rig.port().failAfterWrites = -1;
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(rig.link, hex("5A 5B FF 17 77 07")), 0);
-    QCOMPARE(rig.port().opens, 3);
+    QCOMPARE(rig.port().opens, 2);
 }
 
 void DeviceLinkTest::portNumberResolvesAtOpen()
@@ -163,10 +148,10 @@ void DeviceLinkTest::portNumberResolvesAtOpen()
     LinkRig rig;
     rig.link.setPortNumber(4);
     QCOMPARE(rig.link.portItemText(), QStringLiteral("COM4"));
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     rig.link.ClosePort();
     rig.link.setPortNumber(2);
-    QVERIFY(rig.link.OpenPortIfClosed());
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     QCOMPARE(rig.ports.created, (QStringList{"/dev/fake4", "/dev/fake2"}));
 }
 
@@ -176,21 +161,21 @@ void DeviceLinkTest::systemPortIsKeptUntilChosenAgain()
     Trace trace;
     FakeClock clock(&trace);
     FakePortFactory ports(clock, &trace);
-    ScriptedDialogs dialogs;
     QString first = QStringLiteral("/dev/ttyUSB0");
-    devlink::DeviceLink link(ports, clock, dialogs, [&](int) { return first; });
+    devlink::DeviceLink link(ports, clock, [&](int) { return first; });
     link.setPortNumber(1);
     first = QStringLiteral("/dev/ttyS0");
-    QVERIFY(link.OpenPortIfClosed());
+    QCOMPARE(link.OpenPortIfClosed(), 0);
     QCOMPARE(ports.created, QStringList{"/dev/ttyUSB0"});
     QCOMPARE(link.systemPortName(), QStringLiteral("/dev/ttyUSB0"));
     ports.last->vanish();
     QCOMPARE(link.ClosePort(), int(platform::FaultDisconnected));
-    QVERIFY(dialogs.messages.at(0).text.contains(QStringLiteral("/dev/ttyUSB0")));
+    QCOMPARE(link.faultText(platform::FaultDisconnected),
+             QStringLiteral("串口COM1（/dev/ttyUSB0）已断开连接，本次操作已中止。请检查串口线或转换器后重试。"));
     QCOMPARE(link.ClosePort(), 0);   // closed and sound
     // Choosing the port again takes the port the system has now.
     link.setPortNumber(1);
-    QVERIFY(link.OpenPortIfClosed());
+    QCOMPARE(link.OpenPortIfClosed(), 0);
     QCOMPARE(ports.created, (QStringList{"/dev/ttyUSB0", "/dev/ttyS0"}));
 }
 

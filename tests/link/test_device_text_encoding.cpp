@@ -1,4 +1,5 @@
 #include "link/device_text_encoding.h"
+#include "link/hex_text.h"
 
 #include <QTest>
 
@@ -74,8 +75,8 @@ void DeviceTextEncodingTest::encodesBothForms()
     QFETCH(QString, scrollForm);
     QFETCH(QString, staticForm);
 
-    QCOMPARE(EncodeDeviceText(text), scrollForm);
-    QCOMPARE(EncodeStaticText(text), staticForm);
+    QCOMPARE(devlink::toHexText(EncodeDeviceText(text)), scrollForm);
+    QCOMPARE(devlink::toHexText(EncodeStaticText(text)), staticForm);
 }
 
 QTEST_GUILESS_MAIN(DeviceTextEncodingTest)

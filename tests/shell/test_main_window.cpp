@@ -1,14 +1,15 @@
 #include "shell/main_window.h"
-#include "shell/status_overlay.h"
+#include "widgets/status_overlay.h"
 #include "support/link_rig.h"
 
 #include "platform/text_files.h"
 
-#include "captions/caption_panel.h"
+#include "captions/widgets/caption_panel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -186,12 +187,25 @@ void MainWindowTest::portListPopsUpAndChoosesClosed()
     const QRect button = rig.find<QPushButton>("Command11_0")->geometry();
     QCOMPARE(ports->x(), button.x());
     QCOMPARE(ports->width(), button.width());
-    QCOMPARE(ports->y(), button.y() + 11);   // 160 twips below the button's top
+    // Under the button: a second click where the button is cannot land on
+    // "关闭", neither on the list nor on its popup.
+    QVERIFY(ports->y() > button.bottom());
+    const QRect buttonOnScreen(rig.window.mapToGlobal(button.topLeft()), button.size());
+    QWidget *popup = ports->view()->window();
+    QVERIFY(popup->isVisible());
+    QVERIFY2(!popup->geometry().intersects(buttonOnScreen),
+             qPrintable(QStringLiteral("popup %1,%2 %3x%4").arg(popup->x()).arg(popup->y())
+                            .arg(popup->width()).arg(popup->height())));
+    // Done with (Escape, a click elsewhere): the list goes with its popup.
     ports->hidePopup();
-    // The pointer over the other-functions panel closes the list again.
+    QVERIFY(!ports->isVisible());
+    // The pointer over the other-functions panel closes an open list too.
+    rig.window.openPortList();
+    QVERIFY(ports->isVisible());
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(rig.find<QGroupBox>("Frame1"), &enter);
     QVERIFY(!ports->isVisible());
+    QVERIFY(!popup->isVisible());
     rig.window.choosePort(0);
     QCOMPARE(rig.file("COM.TXT"), QStringLiteral("0"));
     QCOMPARE(rig.find<QLabel>("Label25")->text(), QStringLiteral("  串 口：关闭\n\n  波特率：115200BPS"));
@@ -418,7 +432,7 @@ void MainWindowTest::picture()
 {
     WindowRig rig;
     rig.window.startUp();
-    rig.window.overlay().ShowPrompt(shell::kSendingText);
+    rig.window.overlay().ShowPrompt(operation::kSendingText);
     const QString out = QDir::temp().filePath("captionpub-main-window.png");
     QVERIFY(rig.window.grab().save(out));
 }

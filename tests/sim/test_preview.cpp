@@ -3,8 +3,8 @@
 
 #include "link/command_frame.h"
 #include "platform/gbk_codec.h"
-#include "sim/preview_window.h"
-#include "sim/screen_renderer.h"
+#include "sim/widgets/preview_window.h"
+#include "sim/widgets/screen_renderer.h"
 #include "sim/sim_driver.h"
 
 #include <QDir>

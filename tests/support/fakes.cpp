@@ -178,6 +178,11 @@ void RecordingPrompts::HidePrompt()
         trace_->add(QStringLiteral("hide"));
 }
 
+QString ReplyText(const std::optional<QByteArray> &reply)
+{
+    return reply ? devlink::toHexText(*reply) : QStringLiteral("Err");
+}
+
 QByteArray hex(const char *spaced)
 {
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));

@@ -8,12 +8,13 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/serial_port.h"
-#include "shell/prompts.h"
+#include "operation/prompts.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace testing {
 
@@ -132,7 +133,7 @@ private:
     Trace *trace_;
 };
 
-class RecordingPrompts : public shell::Prompts {
+class RecordingPrompts : public operation::Prompts {
 public:
     explicit RecordingPrompts(platform::Clock &clock, Trace *trace = nullptr)
         : clock_(clock), trace_(trace) {}
@@ -149,5 +150,7 @@ private:
 
 // Bytes from spaced hex ("5A 5B FF").
 QByteArray hex(const char *spaced);
+// A reply as upper-case hex digits, "Err" when there was none.
+QString ReplyText(const std::optional<QByteArray> &reply);
 
 } // namespace testing

@@ -1,0 +1,33 @@
+#pragma once
+// What a device operation works with: the link, the clock, the operator's
+// dialogs, the settings folder and the prompts. No widgets.
+
+#include <functional>
+
+namespace devlink {
+class DeviceLink;
+}
+namespace platform {
+class Clock;
+class Dialogs;
+} // namespace platform
+namespace settings {
+class SettingsStore;
+}
+
+namespace operation {
+
+class Prompts;
+
+struct OperationContext {
+    devlink::DeviceLink &link;
+    platform::Clock &clock;
+    platform::Dialogs &dialogs;
+    const settings::SettingsStore &settings;
+    Prompts &prompts;
+    // Called once the operator was told that the chosen port does not exist:
+    // the port list goes back to "关闭". May be empty.
+    std::function<void()> portMissing = {};
+};
+
+} // namespace operation

@@ -1,0 +1,57 @@
+#include "settings/settings_store.h"
+
+#include "platform/text_files.h"
+
+#include <QDir>
+
+namespace settings {
+
+bool SettingsStore::ensureFolder() const
+{
+    return QDir().mkpath(folder_);
+}
+
+bool SettingsStore::WriteSetting(const QString &key, const QString &value) const
+{
+    if (value.isEmpty())
+        return true;
+    return writeFile(key + QStringLiteral(".TXT"), value);
+}
+
+QString SettingsStore::ReadSetting(const QString &key) const
+{
+    const auto lines = readLines(key + QStringLiteral(".TXT"));
+    return lines ? lines->join(QStringLiteral("\r\n")) : QString();
+}
+
+std::optional<QString> SettingsStore::readFirstLine(const QString &fileName) const
+{
+    return platform::readFirstLine(folder_, fileName);
+}
+
+std::optional<QStringList> SettingsStore::readLines(const QString &fileName) const
+{
+    return platform::readTextLines(folder_, fileName);
+}
+
+bool SettingsStore::writeFile(const QString &fileName, const QString &text) const
+{
+    return platform::writeTextFile(folder_, fileName, text);
+}
+
+QString toCrLf(const QString &text)
+{
+    QString t = fromCrLf(text);
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
+QString fromCrLf(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QChar(0x2029), QLatin1Char('\n'));   // paragraph separators of rich text boxes
+    return t;
+}
+
+} // namespace settings

@@ -1,0 +1,38 @@
+#pragma once
+// The settings folder: small GBK text files, one value each, written whole.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace settings {
+
+class SettingsStore {
+public:
+    explicit SettingsStore(QString folder) : folder_(std::move(folder)) {}
+
+    const QString &folder() const { return folder_; }
+    // Creates the folder when missing.
+    bool ensureFolder() const;
+
+    // Keyed settings: the file <key>.TXT. An empty value writes nothing and
+    // leaves an older file in place. The value is written unchanged.
+    bool WriteSetting(const QString &key, const QString &value) const;
+    // All lines of the key's file joined with CR LF; empty when missing.
+    QString ReadSetting(const QString &key) const;
+
+    // Files of the folder by name (matched without regard to case).
+    std::optional<QString> readFirstLine(const QString &fileName) const;
+    std::optional<QStringList> readLines(const QString &fileName) const;
+    // Writes text whole and atomically, no line end added.
+    bool writeFile(const QString &fileName, const QString &text) const;
+
+private:
+    QString folder_;
+};
+
+// Text boxes of the toolkit end lines with LF; files and device texts use CR LF.
+QString toCrLf(const QString &text);
+QString fromCrLf(const QString &text);
+
+} // namespace settings

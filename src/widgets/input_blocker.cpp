@@ -1,0 +1,65 @@
+#include "widgets/input_blocker.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace widgets {
+
+InputBlocker::InputBlocker(QWidget *window) : QObject(window), window_(window) {}
+
+InputBlocker::~InputBlocker()
+{
+    if (depth_ > 0 && qApp)
+        qApp->removeEventFilter(this);
+}
+
+void InputBlocker::enter()
+{
+    if (depth_++ == 0) {
+        qApp->installEventFilter(this);
+        if (window_)
+            window_->setCursor(Qt::BusyCursor);
+    }
+}
+
+void InputBlocker::leave()
+{
+    if (depth_ > 0 && --depth_ == 0) {
+        qApp->removeEventFilter(this);
+        if (window_)
+            window_->unsetCursor();
+    }
+}
+
+bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        break;
+    default:
+        return false;
+    }
+    // Only the main window's own widgets are held back.
+    QWidget *w = qobject_cast<QWidget *>(watched);
+    if (!w || !window_)
+        return false;
+    if (w->window() != window_)
+        return false;
+    event->ignore();
+    return true;
+}
+
+} // namespace widgets

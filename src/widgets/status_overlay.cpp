@@ -1,0 +1,58 @@
+#include "widgets/status_overlay.h"
+
+#include "platform/clock.h"
+#include "widgets/twips.h"
+
+#include <QApplication>
+
+namespace widgets {
+
+StatusOverlay::StatusOverlay(platform::Clock &clock, QWidget *parent)
+    : QLabel(parent), clock_(clock), beep_([] { QApplication::beep(); })
+{
+    setObjectName(QStringLiteral("Text11"));
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setWordWrap(true);
+    setAutoFillBackground(true);
+    QFont f(QStringLiteral("宋体"));
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
+                   QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPointSize(12);
+    f.setBold(true);
+    setFont(f);
+    setStyleSheet(QStringLiteral(
+        "QLabel#Text11 { background: #ffff00; color: #ff0000; border: 1px solid #808080; }"));
+    setGeometry(twipsRect(4080, 4080, 2175, 735));
+    hide();
+}
+
+void StatusOverlay::present(const QString &text)
+{
+    promptText_ = QStringLiteral("\r\n") + text;
+    setText(QStringLiteral("\n") + text);
+    raise();
+    show();
+    repaint();
+    clock_.pause(0);
+}
+
+void StatusOverlay::ShowPrompt(const QString &text)
+{
+    present(text);
+}
+
+void StatusOverlay::FlashPrompt(const QString &text, int ms)
+{
+    present(text);
+    if (beep_)
+        beep_();
+    clock_.pause(ms);
+    hide();
+}
+
+void StatusOverlay::HidePrompt()
+{
+    hide();
+}
+
+} // namespace widgets
