@@ -51,7 +51,16 @@ std::optional<QByteArray> readFileBytes(const QString &folder, const QString &na
     QFile file(findFileNoCase(folder, name));
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    // Size first: reading a huge file whole froze start-up and took its size
+    // in memory several times over.
+    const qint64 size = file.size();
+    if (size > kMaxTextFileSize) {
+        qWarning("%s: %lld bytes, more than any file of ours; ignored as damaged",
+                 qPrintable(file.fileName()), static_cast<long long>(size));
+        return std::nullopt;
+    }
+    // Never more than the size seen, even if the file grows meanwhile.
+    return file.read(size);
 }
 
 std::optional<QStringList> readTextLines(const QString &folder, const QString &name)
