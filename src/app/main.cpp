@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_paths.h"
+#include "platform/text_files.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
 
@@ -20,6 +21,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("captionpub"));
     QApplication::setOrganizationName(QStringLiteral("captionpub"));
+    // Left by a save killed before its rename; gone before anything is read.
+    platform::removeStaleSaveFiles(platform::settingsFolder());
+    platform::removeStaleSaveFiles(platform::programFolder());
 
     const QString programFolder = platform::programFolder();
     shell::SettingsStore settings(platform::settingsFolder());

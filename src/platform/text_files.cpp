@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace platform {
@@ -83,6 +84,24 @@ std::optional<QString> readFirstLine(const QString &folder, const QString &name)
     if (!lines)
         return std::nullopt;
     return lines->isEmpty() ? QString() : lines->first();
+}
+
+int removeStaleSaveFiles(const QString &folder)
+{
+    // QSaveFile writes "<name>.XXXXXX" beside the file where the file system
+    // cannot make an unnamed temporary (FAT sticks, network shares, Windows).
+    static const QRegularExpression stale(
+        QRegularExpression::anchoredPattern(QStringLiteral(".*\\.txt\\.[A-Za-z0-9]{6}")),
+        QRegularExpression::CaseInsensitiveOption);
+    QDir dir(folder);
+    int removed = 0;
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (stale.match(entry).hasMatch() && dir.remove(entry))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -37,4 +37,9 @@ std::optional<QStringList> readTextLines(const QString &folder, const QString &n
 // The first line, or nothing when the file is missing. An empty file gives "".
 std::optional<QString> readFirstLine(const QString &folder, const QString &name);
 
+// Removes what an atomic save killed before its rename leaves behind: files
+// named "<name>.txt.XXXXXX" (six letters or digits, any case of "txt").
+// Returns how many were removed.
+int removeStaleSaveFiles(const QString &folder);
+
 } // namespace platform
