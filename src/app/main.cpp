@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_paths.h"
 #include "platform/text_files.h"
+#include "platform/translations.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
+    platform::installQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("captionpub"));
     QApplication::setOrganizationName(QStringLiteral("captionpub"));
     // Left by a save killed before its rename; gone before anything is read.
