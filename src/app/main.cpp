@@ -4,6 +4,8 @@
 #include "link/port_names.h"
 #include "platform/clock.h"
 #include "platform/program_paths.h"
+#include "platform/text_files.h"
+#include "platform/translations.h"
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
 #include "widgets/widget_dialogs.h"
@@ -18,8 +20,12 @@ int main(int argc, char *argv[])
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
+    platform::installQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("captionpub"));
     QApplication::setOrganizationName(QStringLiteral("captionpub"));
+    // Left by a save killed before its rename; gone before anything is read.
+    platform::removeStaleSaveFiles(platform::settingsFolder());
+    platform::removeStaleSaveFiles(platform::programFolder());
 
     const QString programFolder = platform::programFolder();
     settings::SettingsStore settings(platform::settingsFolder());

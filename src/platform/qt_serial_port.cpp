@@ -134,14 +134,23 @@ void QtSerialPort::clear()
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error)
 {
-    if (!port_.isOpen())
+    // The first fault names the cause; what follows is its consequence.
+    if (!port_.isOpen() || pendingFault_ != FaultNone)
         return;
     switch (error) {
     case QSerialPort::ResourceError:
         pendingFault_ = FaultDisconnected;
         break;
     case QSerialPort::ReadError:
+#ifdef Q_OS_UNIX
+        // A read error on an open line is a hang-up: the far side went away
+        // (adapter pulled, pty master closed). Qt says ReadError when the read
+        // side notices first and ResourceError when a write does; the operator
+        // must see the same text either way.
+        pendingFault_ = FaultDisconnected;
+#else
         pendingFault_ = FaultReadError;
+#endif
         break;
     case QSerialPort::WriteError:
         pendingFault_ = FaultWriteFailed;

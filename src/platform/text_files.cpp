@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace platform {
@@ -51,7 +52,16 @@ std::optional<QByteArray> readFileBytes(const QString &folder, const QString &na
     QFile file(findFileNoCase(folder, name));
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    // Size first: reading a huge file whole froze start-up and took its size
+    // in memory several times over.
+    const qint64 size = file.size();
+    if (size > kMaxTextFileSize) {
+        qWarning("%s: %lld bytes, more than any file of ours; ignored as damaged",
+                 qPrintable(file.fileName()), static_cast<long long>(size));
+        return std::nullopt;
+    }
+    // Never more than the size seen, even if the file grows meanwhile.
+    return file.read(size);
 }
 
 std::optional<QStringList> readTextLines(const QString &folder, const QString &name)
@@ -74,6 +84,24 @@ std::optional<QString> readFirstLine(const QString &folder, const QString &name)
     if (!lines)
         return std::nullopt;
     return lines->isEmpty() ? QString() : lines->first();
+}
+
+int removeStaleSaveFiles(const QString &folder)
+{
+    // QSaveFile writes "<name>.XXXXXX" beside the file where the file system
+    // cannot make an unnamed temporary (FAT sticks, network shares, Windows).
+    static const QRegularExpression stale(
+        QRegularExpression::anchoredPattern(QStringLiteral(".*\\.txt\\.[A-Za-z0-9]{6}")),
+        QRegularExpression::CaseInsensitiveOption);
+    QDir dir(folder);
+    int removed = 0;
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (stale.match(entry).hasMatch() && dir.remove(entry))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace platform

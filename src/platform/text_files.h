@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// The largest file the readers accept. Our own files are a few tens of KB at
+// most; anything far larger is damaged and must not stall start-up.
+inline constexpr qint64 kMaxTextFileSize = 1024 * 1024;
+
 // The path of the file named `name` in `folder`, matched without regard to
 // case. When no such file exists, the path with `name` as given.
 QString findFileNoCase(const QString &folder, const QString &name);
@@ -22,7 +26,8 @@ bool writeFileAtomic(const QString &folder, const QString &name, const QByteArra
 // Writes text as GBK, unchanged (no line end is added).
 bool writeTextFile(const QString &folder, const QString &name, const QString &text);
 
-// The file's bytes, or nothing when it does not exist or cannot be read.
+// The file's bytes, or nothing when it does not exist, cannot be read or is
+// larger than kMaxTextFileSize (then it is not read at all).
 std::optional<QByteArray> readFileBytes(const QString &folder, const QString &name);
 
 // The file's lines, decoded from GBK, split at CR LF, lone CR or lone LF.
@@ -31,5 +36,10 @@ std::optional<QStringList> readTextLines(const QString &folder, const QString &n
 
 // The first line, or nothing when the file is missing. An empty file gives "".
 std::optional<QString> readFirstLine(const QString &folder, const QString &name);
+
+// Removes what an atomic save killed before its rename leaves behind: files
+// named "<name>.txt.XXXXXX" (six letters or digits, any case of "txt").
+// Returns how many were removed.
+int removeStaleSaveFiles(const QString &folder);
 
 } // namespace platform

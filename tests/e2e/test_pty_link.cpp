@@ -68,6 +68,8 @@ private slots:
     void oneByteReplyIsRead();
     void silentDeviceGivesErr();
     void vanishingDeviceEndsOperationClearly();
+    void deviceVanishingMidOperationIsDisconnected_data();
+    void deviceVanishingMidOperationIsDisconnected();
     void secondOpenIsReportedBusy();
 
 private:
@@ -146,6 +148,37 @@ void PtyLinkTest::vanishingDeviceEndsOperationClearly()
     QVERIFY2(link_->faultText(closeFault).contains(QStringLiteral("已断开连接")),
              qPrintable(link_->faultText(closeFault)));
     QVERIFY(!link_->isOpen());
+}
+
+void PtyLinkTest::deviceVanishingMidOperationIsDisconnected_data()
+{
+    QTest::addColumn<bool>("awaitingReply");   // otherwise still writing the frame
+    QTest::newRow("awaiting the reply") << true;
+    QTest::newRow("between the blocks of a frame") << false;
+}
+
+void PtyLinkTest::deviceVanishingMidOperationIsDisconnected()
+{
+    QFETCH(bool, awaitingReply);
+    QCOMPARE(link_->OpenPortIfClosed(), 0);
+    const QByteArray command = devlink::ReadAddressCommand(0);
+    QCOMPARE(devlink::WriteBlocks(*link_, command), 0);
+    QCOMPARE(pty_->read(command.size(), clock_), command);
+    pty_->closeMaster();
+
+    int fault = 0;
+    if (awaitingReply) {
+        QVERIFY(!devlink::ReadReply(*link_, 1, 2000));
+        fault = link_->pendingFault();
+    } else {
+        for (int i = 0; i < 20 && fault == 0; ++i)
+            fault = devlink::WriteBlocks(*link_, QByteArray(256, 'x'));
+    }
+    QCOMPARE(fault, int(platform::FaultDisconnected));
+    QCOMPARE(link_->ClosePort(), int(platform::FaultDisconnected));
+    QCOMPARE(link_->faultText(fault),
+             QStringLiteral("串口COM1（%1）已断开连接，本次操作已中止。请检查串口线或转换器后重试。")
+                 .arg(pty_->slavePath));
 }
 
 void PtyLinkTest::secondOpenIsReportedBusy()
