@@ -198,6 +198,15 @@ int main(int argc, char *argv[])
     options.wireSpeed = parser.isSet(wireOpt);
     options.silenceMs = parser.value(silenceOpt).toLongLong();
 
+    // Clean exit on SIGTERM / SIGINT: the final state goes out as the last
+    // line. Set up before the ready line, which invites a stop at any time.
+    if (::pipe(signalPipe) == 0) {
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    }
+
     sim::SimDriver driver(options);
     QString error;
     if (!driver.start(&error))
@@ -218,13 +227,6 @@ int main(int argc, char *argv[])
         });
     }
 
-    // Clean exit on SIGTERM / SIGINT: the final state goes out as the last line.
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    }
     const int idleSeconds = parser.value(idleOpt).toInt();
     if (idleSeconds > 0) {
         auto *idle = new QTimer(&app);
