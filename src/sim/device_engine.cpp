@@ -1,5 +1,6 @@
 #include "sim/device_engine.h"
 
+#include "link/command_frame.h"
 #include "sim/frame_decoder.h"
 
 namespace sim {
@@ -95,7 +96,7 @@ bool DeviceEngine::accepts(const Frame &f) const
 {
     if (f.address == state_.address)
         return true;
-    if (f.address != 0xFF)
+    if (f.address != devlink::kBroadcastAddress)
         return false;
     return f.queue.isEmpty() || f.queue.contains(char(state_.address));
 }
@@ -179,19 +180,19 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
     ++s.framesHeard;
     const QByteArray payload = f.payload();
     switch (f.code) {
-    case 0x10:
+    case devlink::CmdReadVersion:
         if (f.at(4) == s.channel)
             return answer({Reply{bytes({s.version})}});
         return {};
-    case 0x12:
+    case devlink::CmdReadAddress:
         if (f.at(4) == s.channel)
             return answer({Reply{bytes({s.address})}});
         return {};
-    case 0x11:
+    case devlink::CmdWriteAddress:
         if (f.at(4) == 0x00 && f.at(5) <= 62)
             s.address = quint8(f.at(5) * 4 + s.channel);
         return {};
-    case 0x13: {
+    case devlink::CmdDisplaySwitch: {
         const int flag = f.at(4), sel = f.at(5);
         if (sel <= 3) {
             s.displaySet = sel;
@@ -211,7 +212,7 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         }
         break;
     }
-    case 0x14:
+    case devlink::CmdVideoBackground:
         if (f.at(4) <= 8)
             s.video = f.at(4);
         else if (f.at(4) == 9)
@@ -219,7 +220,7 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         else if (f.at(4) == 10)
             s.outline = true;
         break;
-    case 0x15:
+    case devlink::CmdRestartOrDelete:
         if (f.at(4) == 0x05) {
             powerOn(nowMs);
         } else if (f.at(4) == 0x06) {
@@ -228,16 +229,16 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
             s.bootStill = StaticCaption{};
         }
         break;
-    case 0x16:
+    case devlink::CmdScanProbe:
         return answer({Reply{bytes({s.address})}});
-    case 0x17:
+    case devlink::CmdSetBaud:
         if (f.at(4) == 0x77 && f.at(5) <= 7)
             s.baudCode = f.at(5);
         break;
-    case 0x19:
+    case devlink::CmdCaptionsSwitch:
         s.captionsOn = f.at(4) != 0;
         break;
-    case 0x20: {
+    case devlink::CmdScrollParameters: {
         const auto p = [&](int i) { return quint8(payload.at(i)); };
         ScrollParams sp;
         sp.repetitions = p(0);
@@ -255,10 +256,10 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         s.caption.startedMs = nowMs;   // the new pass count starts now
         break;
     }
-    case 0x22: {
+    case devlink::CmdScrollText: {
         const QByteArray codes = payload.mid(3);
         const bool closed = s.caption.closeAtMs >= 0 && nowMs >= s.caption.closeAtMs;
-        const bool append = f.at(5) == 0x01 && s.caption.slot < 0 && !closed;
+        const bool append = f.at(5) == devlink::kScrollAppend && s.caption.slot < 0 && !closed;
         if (!append) {
             s.caption = ScrollCaption{};
             s.caption.startedMs = nowMs;
@@ -268,7 +269,7 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         s.caption.slot = -1;
         break;
     }
-    case 0x23: {
+    case devlink::CmdStaticText: {
         StaticCaption c;
         c.kind = StaticCaption::Text;
         c.codes = payload;
@@ -285,7 +286,7 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
             s.bootStill = c;
         break;
     }
-    case 0x24: {
+    case devlink::CmdTimedClose: {
         const int seconds = f.word(5);
         const qint64 at = seconds > 0 ? nowMs + seconds * 1000LL : -1;
         if (f.at(7))
@@ -294,13 +295,13 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
             s.still.closeAtMs = at;
         break;
     }
-    case 0x80: {
+    case devlink::CmdBootScrollText: {
         const int n = payload.size() >= 4 ? ((quint8(payload.at(2)) << 8) | quint8(payload.at(3))) : 0;
         s.bootCodes = payload.mid(4, n);
         s.bootSize = f.at(5) ? 1 : 0;
         break;
     }
-    case 0x81: {
+    case devlink::CmdPictureTextMessage: {
         const int size = f.at(6);
         const int slot = f.at(7);
         const int cells = f.at(5);
@@ -317,12 +318,12 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         }
         break;
     }
-    case 0x84: {
+    case devlink::CmdReadCaptionInfo: {
         Reply header{captionInfoHeader()};
         Reply body{captionInfoBody(nowMs), kSecondPartDelayMs};
         return answer({header, body});
     }
-    case 0x88: {
+    case devlink::CmdStaticPicture: {
         StaticCaption c;
         c.kind = StaticCaption::Picture;
         c.widthBytes = f.at(4);
@@ -337,7 +338,7 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         s.still = c;
         break;
     }
-    case 0x89: {
+    case devlink::CmdDiagnostic: {
         switch (f.at(4)) {
         case 0: {
             QByteArray r = bytes({s.address, s.channel, s.version, s.baudCode, s.captionsOn ? 1 : 0,
@@ -365,12 +366,12 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
             return {};
         }
     }
-    case 0x8B:
+    case devlink::CmdStaticDisplayParameters:
         s.still.hoffset = f.at(4);
         s.still.vpos = f.word(5);
         s.still.colour = f.at(7);
         break;
-    case 0x90:
+    case devlink::CmdFontLibrary:
         if (f.at(4) == 0x00) {
             s.fontLibrary.fill(char(0xFF));
             s.fontBlocksStored = 0;
@@ -390,7 +391,7 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
             return answer({Reply{head}});
         }
         return answer({Reply{bytes({0, 0, 0, 0})}});
-    case 0x91: {
+    case devlink::CmdFontBlock: {
         const int k = f.at(4);
         if (k >= kFontBlocks)
             return {};

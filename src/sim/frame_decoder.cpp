@@ -1,5 +1,6 @@
 #include "sim/frame_decoder.h"
 
+#include "link/command_frame.h"
 #include "link/hex_text.h"
 #include "platform/gbk_codec.h"
 
@@ -95,23 +96,23 @@ FrameInfo describeFrame(const Frame &f)
     }
     const QByteArray payload = f.payload();
     switch (f.code) {
-    case 0x10:
+    case devlink::CmdReadVersion:
         info.name = QStringLiteral("read version");
         o[QStringLiteral("channel")] = f.at(4);
         info.meaning = QStringLiteral("read the version of channel %1").arg(f.at(4));
         break;
-    case 0x11:
+    case devlink::CmdWriteAddress:
         info.name = QStringLiteral("write address");
         o[QStringLiteral("base")] = f.at(5);
         info.meaning = QStringLiteral("write base address %1 (channels %2 to %3)")
                            .arg(f.at(5)).arg(f.at(5) * 4).arg(f.at(5) * 4 + 3);
         break;
-    case 0x12:
+    case devlink::CmdReadAddress:
         info.name = QStringLiteral("read address");
         o[QStringLiteral("channel")] = f.at(4);
         info.meaning = QStringLiteral("read the address of channel %1").arg(f.at(4));
         break;
-    case 0x13: {
+    case devlink::CmdDisplaySwitch: {
         const int flag = f.at(4), sel = f.at(5);
         o[QStringLiteral("save")] = flag;
         if (sel <= 3) {
@@ -127,7 +128,7 @@ FrameInfo describeFrame(const Frame &f)
         }
         break;
     }
-    case 0x14: {
+    case devlink::CmdVideoBackground: {
         info.name = QStringLiteral("video background");
         const int k = f.at(4);
         o[QStringLiteral("choice")] = k;
@@ -135,7 +136,7 @@ FrameInfo describeFrame(const Frame &f)
                            .arg(k).arg(k <= 10 ? QLatin1String(kVideoChoices[k]) : QLatin1String("unknown"));
         break;
     }
-    case 0x15:
+    case devlink::CmdRestartOrDelete:
         if (f.at(4) == 0x05) {
             info.name = QStringLiteral("restart");
             info.meaning = QStringLiteral("restart");
@@ -148,23 +149,23 @@ FrameInfo describeFrame(const Frame &f)
         }
         o[QStringLiteral("action")] = f.at(4);
         break;
-    case 0x16:
+    case devlink::CmdScanProbe:
         info.name = QStringLiteral("scan probe");
         o[QStringLiteral("probe")] = f.address;
         info.meaning = QStringLiteral("scan probe for address %1").arg(f.address);
         break;
-    case 0x17:
+    case devlink::CmdSetBaud:
         info.name = QStringLiteral("set baud");
         o[QStringLiteral("code")] = f.at(5);
         o[QStringLiteral("baud")] = baudForCode(f.at(5));
         info.meaning = QStringLiteral("set baud code %1 (%2 baud)").arg(f.at(5)).arg(baudForCode(f.at(5)));
         break;
-    case 0x19:
+    case devlink::CmdCaptionsSwitch:
         info.name = QStringLiteral("captions on/off");
         o[QStringLiteral("on")] = f.at(4) != 0;
         info.meaning = f.at(4) ? QStringLiteral("captions on") : QStringLiteral("captions off");
         break;
-    case 0x20: {
+    case devlink::CmdScrollParameters: {
         info.name = QStringLiteral("scroll parameters");
         const auto p = [&](int i) { return int(quint8(payload.at(i))); };
         o[QStringLiteral("repetitions")] = p(0);
@@ -184,7 +185,7 @@ FrameInfo describeFrame(const Frame &f)
                            .arg(p(10) ? QStringLiteral(", stored") : QString());
         break;
     }
-    case 0x22: {
+    case devlink::CmdScrollText: {
         info.name = QStringLiteral("scroll caption");
         const QString text = decodeDeviceText(payload.mid(3), false);
         o[QStringLiteral("kind")] = f.at(5) ? QStringLiteral("append") : QStringLiteral("refresh");
@@ -196,7 +197,7 @@ FrameInfo describeFrame(const Frame &f)
                                 payload.at(0) ? QStringLiteral("small") : QStringLiteral("large"), text);
         break;
     }
-    case 0x23: {
+    case devlink::CmdStaticText: {
         info.name = QStringLiteral("static caption");
         const QString text = decodeDeviceText(payload, true);
         o[QStringLiteral("size")] = f.at(5);
@@ -216,7 +217,7 @@ FrameInfo describeFrame(const Frame &f)
                                 QString(text).replace(QLatin1Char('\n'), QStringLiteral(" / ")));
         break;
     }
-    case 0x24:
+    case devlink::CmdTimedClose:
         info.name = QStringLiteral("timed close");
         o[QStringLiteral("seconds")] = f.word(5);
         o[QStringLiteral("kind")] = f.at(7) ? QStringLiteral("scroll") : QStringLiteral("static");
@@ -224,7 +225,7 @@ FrameInfo describeFrame(const Frame &f)
                            .arg(f.at(7) ? QStringLiteral("scrolling") : QStringLiteral("static"))
                            .arg(f.word(5));
         break;
-    case 0x80: {
+    case devlink::CmdBootScrollText: {
         info.name = QStringLiteral("boot scroll caption");
         const QString text = decodeDeviceText(payload.mid(4), false);
         o[QStringLiteral("size")] = f.at(5);
@@ -234,7 +235,7 @@ FrameInfo describeFrame(const Frame &f)
                            .arg(f.at(5) ? QStringLiteral("small") : QStringLiteral("large"), text);
         break;
     }
-    case 0x81: {
+    case devlink::CmdPictureTextMessage: {
         info.name = QStringLiteral("picture-text slot");
         const int cells = f.at(5);
         const int cellBytes = f.at(6) == 0 ? 288 : 128;
@@ -252,11 +253,11 @@ FrameInfo describeFrame(const Frame &f)
                            .arg(f.at(8) ? QStringLiteral(", show now") : QString());
         break;
     }
-    case 0x84:
+    case devlink::CmdReadCaptionInfo:
         info.name = QStringLiteral("read caption information");
         info.meaning = QStringLiteral("read the current caption information");
         break;
-    case 0x88:
+    case devlink::CmdStaticPicture:
         info.name = QStringLiteral("static picture");
         o[QStringLiteral("width")] = f.at(4) * 8;
         o[QStringLiteral("height")] = f.word(5);
@@ -269,12 +270,12 @@ FrameInfo describeFrame(const Frame &f)
                            .arg(f.at(4) * 8).arg(f.word(5)).arg(f.at(7)).arg(f.word(8)).arg(f.at(10))
                            .arg(f.word(14) ? QStringLiteral("%1 s").arg(f.word(14)) : QStringLiteral("until replaced"));
         break;
-    case 0x89:
+    case devlink::CmdDiagnostic:
         info.name = QStringLiteral("diagnostic readout");
         o[QStringLiteral("selector")] = f.at(4);
         info.meaning = QStringLiteral("diagnostic readout %1").arg(f.at(4));
         break;
-    case 0x8B:
+    case devlink::CmdStaticDisplayParameters:
         info.name = QStringLiteral("static display parameters");
         o[QStringLiteral("hoffset")] = f.at(4);
         o[QStringLiteral("vpos")] = f.word(5);
@@ -282,7 +283,7 @@ FrameInfo describeFrame(const Frame &f)
         info.meaning = QStringLiteral("static display parameters: offset %1, line %2, colour %3")
                            .arg(f.at(4)).arg(f.word(5)).arg(f.at(7));
         break;
-    case 0x90:
+    case devlink::CmdFontLibrary:
         if (f.at(4) == 0x00) {
             info.name = QStringLiteral("erase font library");
             info.meaning = QStringLiteral("erase the font library");
@@ -291,7 +292,7 @@ FrameInfo describeFrame(const Frame &f)
             info.meaning = QStringLiteral("read the static glyph information");
         }
         break;
-    case 0x91:
+    case devlink::CmdFontBlock:
         info.name = QStringLiteral("font block");
         o[QStringLiteral("block")] = f.at(4);
         info.meaning = QStringLiteral("font library block %1").arg(f.at(4));

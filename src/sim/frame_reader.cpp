@@ -6,8 +6,9 @@ namespace sim {
 
 namespace {
 
-constexpr char kMark0 = char(0x5A);
-constexpr char kMark1 = char(0x5B);
+constexpr char kMark0 = char(devlink::kFrameStart0);
+constexpr char kMark1 = char(devlink::kFrameStart1);
+const QByteArray kStartMark = QByteArray() + kMark0 + kMark1;
 
 // What a device's buffers hold; a header asking for more is taken as noise.
 constexpr int kMaxScrollText = 8000;
@@ -21,7 +22,7 @@ constexpr int kMaxPictureHeight = 560;
 
 std::optional<Layout> layoutFor(const QByteArray &head, QString *error)
 {
-    // Every command has at least one header byte, and 0x90 needs it.
+    // Every command has at least one header byte, and the font library command needs it.
     if (head.size() < 5)
         return std::nullopt;
     const quint8 code = quint8(head.at(3));
@@ -46,19 +47,19 @@ int payloadLength(const Frame &f, const QByteArray &payloadSoFar, QString *error
     }
     // The device's own buffers: a header asking for more is noise.
     switch (f.code) {
-    case 0x22:
+    case devlink::CmdScrollText:
         if (length - 3 > kMaxScrollText)
             *error = QStringLiteral("scroll text of %1 bytes is more than a device holds").arg(length - 3);
         break;
-    case 0x23:
+    case devlink::CmdStaticText:
         if (length > kMaxStaticText)
             *error = QStringLiteral("static text of %1 bytes is more than a device holds").arg(length);
         break;
-    case 0x80:
+    case devlink::CmdBootScrollText:
         if (length > kMaxBootPayload)
             *error = QStringLiteral("boot caption of %1 bytes is more than a device holds").arg(length);
         break;
-    case 0x81: {
+    case devlink::CmdPictureTextMessage: {
         const int cells = f.at(5);
         const int maxCells = f.at(6) == 0 ? 41 : 94;
         if (cells == 0 || cells > maxCells || f.at(10) != cells || f.at(7) > 29)
@@ -66,7 +67,7 @@ int payloadLength(const Frame &f, const QByteArray &payloadSoFar, QString *error
                          .arg(cells).arg(f.at(10)).arg(f.at(6)).arg(f.at(7));
         break;
     }
-    case 0x88: {
+    case devlink::CmdStaticPicture: {
         const int widthBytes = f.at(4);
         const int height = f.word(5);
         if (widthBytes == 0 || widthBytes > kMaxPictureWidthBytes || height == 0
@@ -98,7 +99,7 @@ QList<ReadEvent> FrameReader::poll(qint64 nowMs)
     // The sender went quiet in the middle of a frame: drop what we have, but
     // look again for a later start mark inside it.
     while (!buffer_.isEmpty() && nowMs - lastByteMs_ > silenceMs_) {
-        const int next = int(buffer_.indexOf(QByteArray("\x5A\x5B", 2), 1));
+        const int next = int(buffer_.indexOf(kStartMark, 1));
         skip(out, next < 0 ? int(buffer_.size()) : next, QStringLiteral("frame cut short by silence"));
         parse(out);
     }
@@ -127,7 +128,7 @@ void FrameReader::parse(QList<ReadEvent> &out)
             return;
         // Resynchronise on the next start mark.
         if (buffer_.at(0) != kMark0 || (buffer_.size() > 1 && buffer_.at(1) != kMark1)) {
-            const int next = int(buffer_.indexOf(QByteArray("\x5A\x5B", 2), 1));
+            const int next = int(buffer_.indexOf(kStartMark, 1));
             if (next < 0) {
                 const bool keepLast = buffer_.endsWith(kMark0);
                 skip(out, int(buffer_.size()) - (keepLast ? 1 : 0), QStringLiteral("no start mark"));

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +62,15 @@ bool parseFault(const QString &text, sim::Faults &faults, qint64 *dropAfter, QSt
     if (!ok)
         *error = QStringLiteral("unknown fault: %1").arg(text);
     return ok;
+}
+
+// Whether a window could be opened at all; without one QApplication aborts
+// before it could report a mistyped option.
+bool windowSystemConfigured(const QStringList &arguments)
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || arguments.contains(QLatin1String("-platform"))
+        || arguments.contains(QLatin1String("--platform"));
 }
 
 // A caption and a picture to look at without a program.
@@ -113,21 +124,11 @@ QByteArray demoFrames()
 
 int main(int argc, char *argv[])
 {
-    // Headless runs need no display.
-    bool headless = false;
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--headless") == 0)
-            headless = true;
-    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("captionsim"));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Virtual caption inserter. Prints one JSON line with the pseudo-terminal path and the TCP port,\n"
         "then shows a preview (or, headless, one JSON line per frame on stdout)."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOpt = parser.addHelpOption();
     const QCommandLineOption addressOpt(QStringList{"a", "address"},
         "A device on the line, address 0-254 with an optional channel 0-3 (e.g. 8:1). Repeat for several devices. Default 1.",
         "addr[:ch]");
@@ -153,6 +154,31 @@ int main(int argc, char *argv[])
     parser.addOptions({addressOpt, baudOpt, versionOpt, noPtyOpt, noTcpOpt, listenOpt, portOpt, serverBaudOpt,
                        wireOpt, faultOpt, eraseOpt, silenceOpt, headlessOpt, jsonOpt, idleOpt, demoOpt,
                        grabOpt, grabAfterOpt});
+
+    // The options decide which application object we need, so they are read
+    // before there is one: help, errors and headless runs must work where no
+    // window system is. The real parse follows once the application exists
+    // (QApplication takes its own options, such as -platform, out first).
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    const bool parsed = parser.parse(rawArguments);
+    const bool headless = parser.isSet(headlessOpt);
+    const bool windowless = headless || parser.isSet(helpOpt)
+        || parser.isSet(QStringLiteral("help-all")) || (!parsed && !windowSystemConfigured(rawArguments));
+    std::unique_ptr<QCoreApplication> application;
+    if (!windowless) {
+        application = std::make_unique<QApplication>(argc, argv);
+    } else if (headless && parser.isSet(demoOpt)) {
+        // The demonstration draws its picture with fonts, which need a GUI
+        // application; off screen, no window system is involved.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("captionsim"));
     parser.process(app);
 
     auto fail = [](const QString &message) {
@@ -198,6 +224,15 @@ int main(int argc, char *argv[])
     options.wireSpeed = parser.isSet(wireOpt);
     options.silenceMs = parser.value(silenceOpt).toLongLong();
 
+    // Clean exit on SIGTERM / SIGINT: the final state goes out as the last
+    // line. Set up before the ready line, which invites a stop at any time.
+    if (::pipe(signalPipe) == 0) {
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    }
+
     sim::SimDriver driver(options);
     QString error;
     if (!driver.start(&error))
@@ -218,13 +253,6 @@ int main(int argc, char *argv[])
         });
     }
 
-    // Clean exit on SIGTERM / SIGINT: the final state goes out as the last line.
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    }
     const int idleSeconds = parser.value(idleOpt).toInt();
     if (idleSeconds > 0) {
         auto *idle = new QTimer(&app);
