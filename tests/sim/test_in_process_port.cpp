@@ -50,9 +50,7 @@ struct Line {
     testing::FakeClock clock;
     sim::DeviceBus bus;
     sim::InProcessPortFactory ports{bus, clock};
-    testing::ScriptedDialogs dialogs;
-    devlink::DeviceLink link{ports, clock, dialogs,
-                             [](int com) { return QStringLiteral("sim:COM%1").arg(com); }};
+    devlink::DeviceLink link{ports, clock, [](int com) { return QStringLiteral("sim:COM%1").arg(com); }};
     const sim::LineRecord &record() const { return ports.record(); }
 };
 
@@ -92,15 +90,14 @@ void InProcessPortTest::scanProbes()
     Line line({device(3), device(4, silent), device(5, wrong)});
 
     // As the scan probes: one write, a one-byte reply within 301 ms, a pause.
-    QVERIFY(line.link.OpenPortIfClosed());
+    QCOMPARE(line.link.OpenPortIfClosed(), 0);
     QStringList replies;
     for (quint8 q : {3, 4, 5}) {
         QCOMPARE(devlink::WriteBlocks(line.link, devlink::ScanProbeCommand(q)), 0);
-        replies << devlink::ReadReply(line.link, 1, 301);
+        replies << testing::ReplyText(devlink::ReadReply(line.link, 1, 301));
         line.clock.pause(51);
     }
     QCOMPARE(line.link.ClosePort(), 0);
-    QVERIFY(line.dialogs.messages.isEmpty());
 
     // The silent device is missing; the wrong one answers 6 for 5.
     QCOMPARE(replies, (QStringList{"03", "Err", "06"}));
@@ -127,7 +124,7 @@ void InProcessPortTest::scanProbes()
 void InProcessPortTest::captionInformationInTwoParts()
 {
     Line line({device(7), device(8)});
-    QVERIFY(line.link.OpenPortIfClosed());
+    QCOMPARE(line.link.OpenPortIfClosed(), 0);
 
     devlink::ScrollParameters params;
     params.repetitionsIndex = 4;       // five passes
@@ -145,9 +142,9 @@ void InProcessPortTest::captionInformationInTwoParts()
 
     // Header, then the body 100 ms later, each read for its own length.
     QCOMPARE(devlink::WriteBlocks(line.link, devlink::ReadCaptionInfoCommand(7)), 0);
-    const QString header = devlink::ReadReply(line.link, 3, 500);
+    const QString header = testing::ReplyText(devlink::ReadReply(line.link, 3, 500));
     const qint64 askedAt = line.record().frames().last().timeMs;
-    const QString body = devlink::ReadReply(line.link, 4 + 39, 500);
+    const QString body = testing::ReplyText(devlink::ReadReply(line.link, 4 + 39, 500));
     QCOMPARE(line.link.ClosePort(), 0);
 
     const sim::DeviceEngine &seven = line.bus.device(0);
@@ -196,9 +193,9 @@ void InProcessPortTest::lineSpeed()
     QFETCH(QString, reply);
     Line line({device(5, {}, deviceBaudCode)});
     line.link.setBaudRate(lineBaud);
-    QVERIFY(line.link.OpenPortIfClosed());
+    QCOMPARE(line.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(line.link, devlink::ScanProbeCommand(5)), 0);
-    QCOMPARE(devlink::ReadReply(line.link, 1, 301), reply);
+    QCOMPARE(testing::ReplyText(devlink::ReadReply(line.link, 1, 301)), reply);
     line.link.ClosePort();
 
     QCOMPARE(line.record().writeBauds, QList<int>{lineBaud});
@@ -229,9 +226,9 @@ void InProcessPortTest::lateReply()
     sim::Faults late;
     late.lateMs = lateMs;
     Line line({device(5, late)});
-    QVERIFY(line.link.OpenPortIfClosed());
+    QCOMPARE(line.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(line.link, devlink::ScanProbeCommand(5)), 0);
-    QCOMPARE(devlink::ReadReply(line.link, 1, 301), reply);
+    QCOMPARE(testing::ReplyText(devlink::ReadReply(line.link, 1, 301)), reply);
     // Too late a reply still comes, after the reader has given up.
     QCOMPARE(line.link.bytesAvailable(), qint64(0));
     line.clock.pause(200);
@@ -243,16 +240,16 @@ void InProcessPortTest::lateReply()
 void InProcessPortTest::devicesOutliveThePort()
 {
     Line line({device(7)});
-    QVERIFY(line.link.OpenPortIfClosed());
+    QCOMPARE(line.link.OpenPortIfClosed(), 0);
     sendScrollCaption(line.link, 7, kNewsCodes);
     QCOMPARE(line.link.ClosePort(), 0);
 
     // Another COM entry: the link makes a new port on the same line.
     line.link.setPortNumber(2);
-    QVERIFY(line.link.OpenPortIfClosed());
+    QCOMPARE(line.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(line.link, devlink::ReadCaptionInfoCommand(7)), 0);
-    QCOMPARE(devlink::ReadReply(line.link, 3, 500), QStringLiteral("000400"));
-    const QByteArray body = devlink::fromHexText(devlink::ReadReply(line.link, 4 + 39, 500));
+    QCOMPARE(testing::ReplyText(devlink::ReadReply(line.link, 3, 500)), QStringLiteral("000400"));
+    const QByteArray body = devlink::ReadReply(line.link, 4 + 39, 500).value_or(QByteArray());
     QCOMPARE(body.left(4), kNewsCodes);
     QCOMPARE(line.link.ClosePort(), 0);
 
@@ -270,20 +267,20 @@ void InProcessPortTest::portVanishesMidFrame()
     const QByteArray codes = kNewsCodes.repeated(25);
     const QByteArray frame = devlink::ScrollTextHeader(to(7), devlink::kScrollRefresh)
                            + devlink::ScrollTextSizeBlock(0, quint16(codes.size())) + codes;
-    QVERIFY(line.link.OpenPortIfClosed());
+    QCOMPARE(line.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(line.link, frame), int(platform::FaultDisconnected));
-    QCOMPARE(devlink::ReadReply(line.link, 1, 301), QStringLiteral("Err"));
+    QCOMPARE(testing::ReplyText(devlink::ReadReply(line.link, 1, 301)), QStringLiteral("Err"));
     QCOMPARE(line.link.ClosePort(), int(platform::FaultDisconnected));
-    QCOMPARE(line.dialogs.texts(),
-             QStringList{QStringLiteral("串口COM1（sim:COM1）已断开连接，本次操作已中止。请检查串口线或转换器后重试。")});
+    QCOMPARE(line.link.faultText(platform::FaultDisconnected),
+             QStringLiteral("串口COM1（sim:COM1）已断开连接，本次操作已中止。请检查串口线或转换器后重试。"));
     QCOMPARE(line.record().writes, QList<QByteArray>{frame.left(64)});
 
     // The device drops the half frame after a second of silence and answers
     // again once the port is back.
     line.clock.pause(1001);
-    QVERIFY(line.link.OpenPortIfClosed());
+    QCOMPARE(line.link.OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(line.link, devlink::ScanProbeCommand(7)), 0);
-    QCOMPARE(devlink::ReadReply(line.link, 1, 301), QStringLiteral("07"));
+    QCOMPARE(testing::ReplyText(devlink::ReadReply(line.link, 1, 301)), QStringLiteral("07"));
     QCOMPARE(line.link.ClosePort(), 0);
 
     const QList<LineEvent> skips = line.record().ofKind(LineEvent::Skip);
@@ -298,8 +295,8 @@ void InProcessPortTest::openFault()
 {
     Line line({device(7)});
     line.ports.setup = [](sim::InProcessPort &port) { port.setOpenFault(platform::FaultPortInUse); };
-    QVERIFY(!line.link.OpenPortIfClosed());
-    QCOMPARE(line.dialogs.texts(), QStringList{QStringLiteral("串口COM1已被其它程序占用")});
+    QCOMPARE(line.link.OpenPortIfClosed(), int(platform::FaultPortInUse));
+    QCOMPARE(line.link.faultText(platform::FaultPortInUse), QStringLiteral("串口COM1已被其它程序占用"));
     QCOMPARE(line.ports.last->opens(), 1);
     QVERIFY(!line.link.isOpen());
     QCOMPARE(devlink::WriteBlocks(line.link, devlink::ScanProbeCommand(7)), int(platform::FaultPortNotOpen));
