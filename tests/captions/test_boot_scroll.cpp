@@ -48,7 +48,7 @@ void BootScrollTest::welcomeToBroadcast()
     QVERIFY(!rig.port().isOpen());
     QStringList expected{QStringLiteral("[01]:欢迎")};
     for (int slot = 2; slot <= 16; ++slot)
-        expected << SlotLabel(slot) + kNoRecordText;
+        expected << QStringLiteral("[%1]:计算机无信息记录(设备端未知)").arg(slot, 2, 10, QLatin1Char('0'));
     QCOMPARE(rig.file("ZhKj16.TXT"), expected.join("\r\n"));
 }
 
@@ -154,7 +154,7 @@ void BootScrollTest::slotFile_data()
     QTest::addColumn<QString>("written");
     QStringList full;
     for (int s = 1; s <= 16; ++s)
-        full << SlotLabel(s) + kNoRecordText;
+        full << QStringLiteral("[%1]:计算机无信息记录(设备端未知)").arg(s, 2, 10, QLatin1Char('0'));
     QStringList fullSet3 = full;
     fullSet3[2] = "[03]:R";
     QTest::newRow("no file, slot 3") << "<none>" << 3 << fullSet3.join("\r\n");

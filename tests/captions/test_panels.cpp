@@ -59,6 +59,8 @@ private slots:
     void modeTextsComeBack();
     void staticLayoutLoadsOptions();
     void sendStartsCountdown();
+    void emptySecondsBoxBecomesZeroOnlyPastTheChecks();
+    void tabLeavesTheEditors();
     void scrollParametersPanel();
     void bootScrollPanel();
 };
@@ -217,6 +219,61 @@ void PanelsTest::sendStartsCountdown()
     QVERIFY(!child<QTimer>(panel, "Timer4")->isActive());
     QVERIFY(seconds->palette().color(QPalette::Base) != lightRed);
     QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void PanelsTest::emptySecondsBoxBecomesZeroOnlyPastTheChecks()
+{
+    LinkRig rig;
+    bool portClosed = true;
+    widgets::PanelHost host = broadcastHost();
+    host.portListClosed = [&portClosed] { return portClosed; };
+    CaptionPanel panel(rig.ctx, host);
+    panel.applyScrollLayout(ScrollLarge);
+    auto *seconds = child<QLineEdit>(panel, "Text18");
+    auto *send = child<QPushButton>(panel, "Command25_0");
+    seconds->setText("");
+
+    // Refused before anything else: the box stays as the operator left it.
+    panel.setEditorText(QStringLiteral("欢迎"));
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("串口关闭，先选择串口")});
+    QCOMPARE(seconds->text(), QString());
+    portClosed = false;
+    panel.setEditorText(QString());
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("输入信息不能为空"));
+    QCOMPARE(seconds->text(), QString());
+    QVERIFY(rig.ports.created.isEmpty());
+
+    // Past the checks the empty box reads as 0, and the caption goes out
+    // without a timed close.
+    panel.setEditorText(QStringLiteral("欢迎"));
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(seconds->text(), QStringLiteral("0"));
+    QCOMPARE(rig.dialogs.messages.size(), 2);
+    QCOMPARE(rig.port().writes.size(), 3);
+    QVERIFY(!child<QTimer>(panel, "Timer4")->isActive());
+}
+
+void PanelsTest::tabLeavesTheEditors()
+{
+    LinkRig rig;
+    QWidget window;
+    auto *panel = new CaptionPanel(rig.ctx, broadcastHost(), &window);
+    auto *boot = new BootScrollPanel(rig.ctx, broadcastHost(), &window);
+    panel->applyScrollLayout(ScrollLarge);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (QPlainTextEdit *editor : {child<QPlainTextEdit>(*panel, "RichTextBox1_0"),
+                                   child<QPlainTextEdit>(*boot, "RichTextBox5")}) {
+        editor->setPlainText(QStringLiteral("AB"));
+        editor->setFocus();
+        QVERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_Tab);
+        // No tab typed (it would go out as a blank); the focus moves on.
+        QCOMPARE(editor->toPlainText(), QStringLiteral("AB"));
+        QVERIFY(!editor->hasFocus());
+    }
 }
 
 void PanelsTest::scrollParametersPanel()

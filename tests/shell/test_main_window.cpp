@@ -54,6 +54,9 @@ private slots:
     void closingWithoutSendKeepsOnlyModeAndParameters();
     void lastSendModeComesBack_data();
     void lastSendModeComesBack();
+    void refusedPortChoiceKeepsTheStoredPort();
+    void listsCloseWhenDone();
+    void offEdgeButtonShowsWhileFocused();
     void picture();
 };
 
@@ -428,13 +431,113 @@ void MainWindowTest::lastSendModeComesBack()
     QCOMPARE(rig.find<QGroupBox>("Frame4")->title(), title);
 }
 
+void MainWindowTest::refusedPortChoiceKeepsTheStoredPort()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    const QString before = rig.find<QLabel>("Label25")->text();
+    QCOMPARE(before, QStringLiteral("  串 口：COM1\n\n  波特率：115200BPS"));
+    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultPortInUse; };
+    rig.window.openPortList();
+    rig.window.choosePort(3);
+    QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("串口COM3已被其它程序占用"));
+    // The list, the status, the file and the link all stay on COM1.
+    QCOMPARE(rig.find<QComboBox>("Combo1")->currentIndex(), 1);
+    QCOMPARE(rig.find<QLabel>("Label25")->text(), before);
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("1"));
+    QCOMPARE(rig.link.portNumber(), 1);
+}
+
+void MainWindowTest::listsCloseWhenDone()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    auto *modes = rig.find<QComboBox>("Combo8");
+    auto *ports = rig.find<QComboBox>("Combo1");
+    // Escape (the popup closes without a choice).
+    rig.window.openModeList();
+    QVERIFY(modes->isVisible());
+    QTest::keyClick(modes->view(), Qt::Key_Escape);
+    QVERIFY(!modes->isVisible());
+    // A choice.
+    rig.window.openModeList();
+    modes->view()->setCurrentIndex(modes->model()->index(2, 0));
+    QTest::keyClick(modes->view(), Qt::Key_Return);
+    QVERIFY(!modes->isVisible());
+    QCOMPARE(rig.window.sendMode(), 2);
+    // A port that does not exist: the list goes back to "关闭" and closes.
+    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
+    rig.window.openPortList();
+    ports->view()->setCurrentIndex(ports->model()->index(5, 0));
+    QTest::keyClick(ports->view(), Qt::Key_Return);
+    QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("该串口不存在！"));
+    QCOMPARE(ports->currentIndex(), 0);
+    QVERIFY(!ports->isVisible());
+    QVERIFY(!ports->view()->window()->isVisible());
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("0"));
+}
+
+void MainWindowTest::offEdgeButtonShowsWhileFocused()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    for (const char *name : {"Command43", "Command32"}) {
+        auto *button = rig.find<QPushButton>(name);
+        const QRect home = button->geometry();
+        QVERIFY(home.left() >= rig.window.width());
+        button->setFocus();
+        QVERIFY(button->hasFocus());
+        // Inside the window while it has the focus, at the same height.
+        QVERIFY2(rig.window.rect().contains(button->geometry()), name);
+        QCOMPARE(button->geometry().top(), home.top());
+        QCOMPARE(button->size(), home.size());
+        rig.find<QPushButton>("Command4")->setFocus();
+        QCOMPARE(button->geometry(), home);
+    }
+    // The editor's Tab reaches the buttons beyond the edge.
+    auto *editor = rig.find<QPlainTextEdit>("RichTextBox1_0");
+    editor->setFocus();
+    QStringList reached;
+    for (int i = 0; i < 40 && reached.size() < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString name = QApplication::focusWidget()->objectName();
+        if ((name == "Command43" || name == "Command32") && !reached.contains(name))
+            reached << name;
+    }
+    QCOMPARE(reached.size(), 2);
+}
+
 void MainWindowTest::picture()
 {
     WindowRig rig;
     rig.window.startUp();
     rig.window.overlay().ShowPrompt(operation::kSendingText);
-    const QString out = QDir::temp().filePath("captionpub-main-window.png");
-    QVERIFY(rig.window.grab().save(out));
+    const QImage shot = rig.window.grab().toImage();
+    QVERIFY(shot.save(QDir::temp().filePath("captionpub-main-window.png")));
+    // The prompt box is drawn: yellow, with the red text of its prompt.
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect box = rig.find<QLabel>("Text11")->geometry();
+    int yellow = 0;
+    int red = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = shot.pixelColor(int(x * ratio), int(y * ratio));
+            if (c.red() > 240 && c.green() > 240 && c.blue() < 30)
+                ++yellow;
+            else if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                ++red;
+        }
+    }
+    QVERIFY2(yellow > box.width() * box.height() / 2, qPrintable(QString::number(yellow)));
+    QVERIFY2(red > 30, qPrintable(QString::number(red)));
+    // Nothing the operator sees is cut by the window's edges; only the
+    // buttons kept beyond the right edge on purpose lie outside.
+    for (QWidget *w : rig.window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible() || w->objectName() == "Command43" || w->objectName() == "Command32")
+            continue;
+        QVERIFY2(rig.window.rect().contains(w->geometry()), qPrintable(w->objectName()));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -28,6 +28,9 @@ BootScrollPanel::BootScrollPanel(operation::OperationContext &ctx, widgets::Pane
     auto *editorLabel = new QLabel(QStringLiteral("输入开机滚动信息"), this);
     editorLabel->setGeometry(twipsRect(120, 330, 3000, 270));
     editor_ = new QPlainTextEdit(this);
+    // Tab moves on, as it does between the other controls: a typed tab
+    // would go out as a blank.
+    editor_->setTabChangesFocus(true);
     editor_->setObjectName(QStringLiteral("RichTextBox5"));
     editor_->setGeometry(twipsRect(120, 630, 6600, 1850));
 

@@ -62,6 +62,9 @@ CaptionPanel::CaptionPanel(operation::OperationContext &ctx, widgets::PanelHost 
     resize(designSize());
 
     editor_ = new QPlainTextEdit(this);
+    // Tab moves on to the buttons, as the keyboard route to the panels beyond
+    // the window's edge needs; a typed tab would go out as a blank.
+    editor_->setTabChangesFocus(true);
     editor_->setObjectName(QStringLiteral("RichTextBox1_0"));
     editor_->setGeometry(twipsRect(kEditorLeft, kEditorTop, 6855, 1920));
     editor_->setContextMenuPolicy(Qt::CustomContextMenu);
