@@ -22,6 +22,7 @@ LinkBar::LinkBar(operation::OperationContext &ctx, widgets::InputBlocker &blocke
     portList_->addItems(devlink::PortListItems());
     portList_->setToolTip(QStringLiteral("选择或关闭串口"));
     portList_->setEnabled(false);
+    portList_->hide();
     connect(portList_, &QComboBox::activated, this, &LinkBar::choosePort);
     // Which system port each COM entry stands for.
     connect(portList_, &QComboBox::highlighted, this, [this](int index) {
@@ -37,6 +38,7 @@ LinkBar::LinkBar(operation::OperationContext &ctx, widgets::InputBlocker &blocke
     baudList_->addItems(devlink::BaudListItems());
     baudList_->setCurrentIndex(7);
     baudList_->setEnabled(false);
+    baudList_->hide();
     connect(baudList_, &QComboBox::activated, this, &LinkBar::chooseBaud);
 
     statusFrame_ = new QGroupBox(window);

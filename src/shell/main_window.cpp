@@ -123,6 +123,7 @@ void MainWindow::buildCaptionFrame()
     modeList_ = new widgets::PopupList(this);
     modeList_->setObjectName(QStringLiteral("Combo8"));
     modeList_->addItems(captions::SendModeItems());
+    modeList_->hide();
     connect(modeList_, &QComboBox::activated, this, &MainWindow::chooseSendMode);
 }
 

@@ -7,7 +7,6 @@ PopupList::PopupList(QWidget *parent) : QComboBox(parent)
     // A plain list under the box: some styles centre the popup on the current
     // item, which puts the first item under the pointer that opened it.
     setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    hide();
 }
 
 void PopupList::popUpAt(const QRect &place)

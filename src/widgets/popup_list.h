@@ -9,6 +9,7 @@ namespace widgets {
 
 class PopupList : public QComboBox {
 public:
+    // Hide it once made: it shows only through popUpAt.
     explicit PopupList(QWidget *parent = nullptr);
 
     // Shows the list at the given place (window coordinates) and opens it.

@@ -531,6 +531,9 @@ void MainWindowTest::picture()
     }
     QVERIFY2(yellow > box.width() * box.height() / 2, qPrintable(QString::number(yellow)));
     QVERIFY2(red > 30, qPrintable(QString::number(red)));
+    // The lists show only while the operator chooses from them.
+    for (const char *name : {"Combo1", "Combo2", "Combo8"})
+        QVERIFY2(!rig.find<QComboBox>(name)->isVisible(), name);
     // Nothing the operator sees is cut by the window's edges; only the
     // buttons kept beyond the right edge on purpose lie outside.
     for (QWidget *w : rig.window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
