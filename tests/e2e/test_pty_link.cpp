@@ -6,58 +6,14 @@
 #include "link/device_link.h"
 #include "platform/clock.h"
 #include "support/fakes.h"
+#include "support/pty.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace testing;
 
-namespace {
-struct Pty {
-    int master = -1;
-    QString slavePath;
-    Pty()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        slavePath = QString::fromLocal8Bit(name);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        ::close(slave);
-    }
-    ~Pty() { closeMaster(); }
-    void closeMaster()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-    // Reads what the program sent, waiting (with the event loop running) for
-    // up to `count` bytes or until the time is up.
-    QByteArray read(qsizetype count, platform::Clock &clock, int limitMs = 3000)
-    {
-        QByteArray got;
-        QElapsedTimer t;
-        t.start();
-        while (got.size() < count && t.elapsed() < limitMs) {
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, n);
-            else
-                clock.pause(2);
-        }
-        return got;
-    }
-    void send(const QByteArray &bytes) { QCOMPARE(::write(master, bytes.constData(), bytes.size()), bytes.size()); }
-};
-} // namespace
 
 class PtyLinkTest : public QObject {
     Q_OBJECT
@@ -106,15 +62,15 @@ void PtyLinkTest::frameOfSeveralBlocksArrivesIntact()
     QCOMPARE(devlink::WriteBlocks(*link_, codes), 0);
     QCOMPARE(link_->ClosePort(), 0);   // waits for the output to leave first
     const QByteArray expected = header + hex("00 01 2C") + codes;
-    QCOMPARE(pty_->read(expected.size(), clock_), expected);
+    QCOMPARE(pty_->read(expected.size()), expected);
 }
 
 void PtyLinkTest::oneByteReplyIsRead()
 {
     QCOMPARE(link_->OpenPortIfClosed(), 0);
     QCOMPARE(devlink::WriteBlocks(*link_, devlink::ReadAddressCommand(0)), 0);
-    QCOMPARE(pty_->read(6, clock_), hex("5A 5B FF 12 00 00"));
-    pty_->send(hex("05"));
+    QCOMPARE(pty_->read(6), hex("5A 5B FF 12 00 00"));
+    QVERIFY(pty_->send(hex("05")));
     QCOMPARE(ReplyText(devlink::ReadReply(*link_, 1, 200)), QStringLiteral("05"));
     link_->ClosePort();
 }
@@ -163,7 +119,7 @@ void PtyLinkTest::deviceVanishingMidOperationIsDisconnected()
     QCOMPARE(link_->OpenPortIfClosed(), 0);
     const QByteArray command = devlink::ReadAddressCommand(0);
     QCOMPARE(devlink::WriteBlocks(*link_, command), 0);
-    QCOMPARE(pty_->read(command.size(), clock_), command);
+    QCOMPARE(pty_->read(command.size()), command);
     pty_->closeMaster();
 
     int fault = 0;

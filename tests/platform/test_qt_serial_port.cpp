@@ -2,54 +2,14 @@
 // side and makes it vanish while the port is open.
 
 #include "platform/qt_serial_port.h"
+#include "support/pty.h"
 
 #include <QtTest>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
 
 using platform::QtSerialPort;
+using testing::Pty;
 
-namespace {
-
-struct Pty {
-    int master = -1;
-    QString slavePath;
-    Pty()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        slavePath = QString::fromLocal8Bit(name);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        ::close(slave);
-    }
-    ~Pty() { closeMaster(); }
-    void closeMaster()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-    // Reads what has arrived on the master side; bounded by a count of tries.
-    QByteArray drain(qsizetype count)
-    {
-        QByteArray got;
-        for (int i = 0; i < 500 && got.size() < count; ++i) {
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, n);
-            else
-                QTest::qWait(2);
-        }
-        return got;
-    }
-};
-
-} // namespace
 
 class QtSerialPortTest : public QObject {
     Q_OBJECT
@@ -66,8 +26,8 @@ void QtSerialPortTest::bytesBothWays()
     QtSerialPort port(pty.slavePath);
     QCOMPARE(port.open(), int(platform::FaultNone));
     QCOMPARE(port.write(QByteArray("\x5A\x5B\xFF\x12\x00\x00", 6)), int(platform::FaultNone));
-    QCOMPARE(pty.drain(6), QByteArray("\x5A\x5B\xFF\x12\x00\x00", 6));
-    QCOMPARE(::write(pty.master, "\x05", 1), ssize_t(1));
+    QCOMPARE(pty.read(6), QByteArray("\x5A\x5B\xFF\x12\x00\x00", 6));
+    QVERIFY(pty.send(QByteArray("\x05", 1)));
     QByteArray got;
     for (int i = 0; i < 500 && got.isEmpty(); ++i) {
         QTest::qWait(2);
@@ -107,7 +67,7 @@ void QtSerialPortTest::vanishedLineIsDisconnected()
         QCOMPARE(port.write(sentBefore), int(platform::FaultNone));
         QTest::qWait(5);   // let some of it leave
         if (farSideReads)
-            QCOMPARE(pty.drain(sentBefore.size()), sentBefore);
+            QCOMPARE(pty.read(sentBefore.size()), sentBefore);
     }
     pty.closeMaster();
 
