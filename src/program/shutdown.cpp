@@ -4,20 +4,21 @@
 
 namespace program {
 
-void SaveOnExit(const settings::SettingsStore &settings, int sendMode, const captions::CaptionMemory &memory,
-                const captions::StaticOptionValues &options)
+bool SaveOnExit(const settings::SettingsStore &settings, const ExitState &state)
 {
     settings.ensureFolder();
-    captions::WriteStaticTextParams(settings, options);
-    settings.writeFile(kLastModeFile, QString::number(sendMode));
-    for (int mode = 0; mode < captions::kSendModeCount; ++mode) {
-        if (!memory.sent(mode))
+    bool ok = settings::WriteStaticPictureParams(settings, state.pictureParams);
+    ok = captions::WriteStaticTextParams(settings, state.staticOptions) && ok;
+    ok = settings.writeFile(kLastModeFile, QString::number(state.sendMode)) && ok;
+    for (int mode = 0; state.memory && mode < captions::kSendModeCount; ++mode) {
+        if (!state.memory->sent(mode))
             continue;
-        settings.WriteSetting(captions::CaptionMemory::settingsKey(mode), memory.text(mode));
+        ok = settings.WriteSetting(captions::CaptionMemory::settingsKey(mode), state.memory->text(mode)) && ok;
         const QString recordFile = captions::StaticOptionsFile(mode);
         if (!recordFile.isEmpty())
-            settings.writeFile(recordFile, captions::BuildStaticOptionsRecord(options));
+            ok = settings.writeFile(recordFile, captions::BuildStaticOptionsRecord(state.staticOptions)) && ok;
     }
+    return settings.writeFile(kPictureTextFile, state.pictureText) && ok;
 }
 
 int LastSendMode(const settings::SettingsStore &settings)

@@ -3,12 +3,32 @@
 #include "platform/text_files.h"
 
 #include <QDir>
+#include <QTemporaryFile>
 
 namespace settings {
 
 bool SettingsStore::ensureFolder() const
 {
-    return QDir().mkpath(folder_);
+    return QDir().mkpath(folder_) || reportFailure();
+}
+
+bool SettingsStore::reportFailure() const
+{
+    if (onWriteFailure_)
+        onWriteFailure_(QDir::toNativeSeparators(folder_));
+    return false;
+}
+
+bool SettingsStore::probeWritable() const
+{
+    if (!QDir().mkpath(folder_))
+        return reportFailure();
+    // Named as a save's temporary, so a kill here leaves nothing that the
+    // next start would not clear away.
+    QTemporaryFile probe(QDir(folder_).filePath(QStringLiteral("KjSelect.txt.XXXXXX")));
+    if (!probe.open() || probe.write("0", 1) != 1 || !probe.flush())
+        return reportFailure();
+    return true;
 }
 
 bool SettingsStore::WriteSetting(const QString &key, const QString &value) const
@@ -36,7 +56,7 @@ std::optional<QStringList> SettingsStore::readLines(const QString &fileName) con
 
 bool SettingsStore::writeFile(const QString &fileName, const QString &text) const
 {
-    return platform::writeTextFile(folder_, fileName, text);
+    return platform::writeTextFile(folder_, fileName, text) || reportFailure();
 }
 
 QString toCrLf(const QString &text)

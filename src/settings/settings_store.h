@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace settings {
@@ -27,8 +28,21 @@ public:
     // Writes text whole and atomically, no line end added.
     bool writeFile(const QString &fileName, const QString &text) const;
 
+    // Whether a file can be made in the folder now (creates the folder when
+    // missing). A failure is reported like a failed write.
+    bool probeWritable() const;
+    // Called with the folder whenever a write fails (a read-only medium, a
+    // full disk); the old file, if any, is left whole.
+    void setOnWriteFailure(std::function<void(const QString &folder)> callback) const
+    {
+        onWriteFailure_ = std::move(callback);
+    }
+
 private:
+    bool reportFailure() const;
+
     QString folder_;
+    mutable std::function<void(const QString &)> onWriteFailure_;
 };
 
 // Text boxes of the toolkit end lines with LF; files and device texts use CR LF.

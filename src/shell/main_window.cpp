@@ -6,8 +6,11 @@
 #include "captions/widgets/scroll_parameters_panel.h"
 #include "operation/link_choices.h"
 #include "operation/port_faults.h"
+#include "platform/dialogs.h"
 #include "platform/text_files.h"
+#include "devices/display_sets.h"
 #include "program/shutdown.h"
+#include "program/startup.h"
 #include "settings/parameter_files.h"
 #include "settings/settings_store.h"
 #include "shell/destination_strip.h"
@@ -21,8 +24,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -73,9 +78,28 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     buildPanels();
     buildOffEdgeButtons();
     overlay_->raise();
+
+    settings_.setOnWriteFailure([this](const QString &folder) { settingsNotWritable(folder); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    settings_.setOnWriteFailure({});
+}
+
+void MainWindow::settingsNotWritable(const QString &folder)
+{
+    // Once a run: every later write would fail the same way.
+    if (settingsFailureTold_)
+        return;
+    settingsFailureTold_ = true;
+    if (startingUp_) {
+        settingsFailureFolder_ = folder;   // told once the window is up
+        return;
+    }
+    context_->dialogs.message(program::kSettingsNotWritableTitle,
+                              program::SettingsNotWritableText(folder), platform::MessageIcon::Warning);
+}
 
 void MainWindow::buildTopRow()
 {
@@ -119,6 +143,17 @@ void MainWindow::buildCaptionFrame()
     otherFunctions_->setObjectName(QStringLiteral("Frame1"));
     otherFunctions_->hide();
     otherFunctions_->installEventFilter(this);
+    // The display sets wait in the other functions, hidden until they open.
+    displaySets_ = new QComboBox(otherFunctions_);
+    displaySets_->setObjectName(QStringLiteral("Combo20"));
+    displaySets_->setEnabled(false);
+    displaySets_->hide();
+
+    // What picture texts are drawn from; never shown.
+    renderSource_ = new QPlainTextEdit(this);
+    renderSource_->setObjectName(QStringLiteral("Text13"));
+    renderSource_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    renderSource_->hide();
 
     modeList_ = new widgets::PopupList(this);
     modeList_->setObjectName(QStringLiteral("Combo8"));
@@ -218,14 +253,25 @@ void MainWindow::startUp()
 {
     startingUp_ = true;
     linkBar_->setStartingUp(true);
+    linkBar_->portList().setEnabled(false);
+    otherFunctions_->hide();
+    chooseSendMode(captions::ScrollLarge);
+    if (onSplash_)
+        onSplash_(true);
+    QApplication::processEvents();
+
+    destination_->addressBox().setText(QStringLiteral("0"));
+    for (int mode = 0; mode < captions::kSendModeCount; ++mode)
+        captionContent_->memory().setText(mode, QString());
+    displaySets_->clear();
+    displaySets_->addItems(devices::DisplaySetItems());
+    displaySets_->setCurrentIndex(devices::kDisplaySetCancel);
+    renderSource_->setPlainText(settings::fromCrLf(program::RenderSourceSample()));
+
     setWindowTitle(kDefaultTitle);
+    linkBar_->portList().hide();
     if (const auto title = platform::readFirstLine(programFolder_, kTitleFile))
         setWindowTitle(*title);
-    destination_->addressBox().setText(QStringLiteral("0"));
-    const auto restore = operation::ConfigureLinkAtStartup(*context_);
-    modelIndex_ = settings::LoadModelChoice(settings_).index;
-    linkBar_->restore(restore);
-    restoreDestination();
 
     // The scroll-large text: the stored one, or the welcome sentence.
     QString scrollText = settings_.ReadSetting(captions::CaptionMemory::settingsKey(0));
@@ -233,14 +279,37 @@ void MainWindow::startUp()
         scrollText = kDefaultScrollText;
     captionContent_->setEditorText(scrollText);
     captionContent_->memory().setText(captions::ScrollLarge, scrollText);
-    modeList_->setCurrentIndex(captions::ScrollLarge);
     layoutPass();
-    if (const int mode = program::LastSendMode(settings_); mode != captions::ScrollLarge)
-        chooseSendMode(mode);
+
+    destination_->addressBox().setText(QStringLiteral("0"));
+    settings_.probeWritable();
+    if (onLoadAddressBook_)
+        onLoadAddressBook_();
+    const auto restore = operation::ConfigureLinkAtStartup(*context_);
+    linkBar_->restore(restore);
+    program::CreateBootSelectFile(settings_);
+    destination_->addressBox().setText(QStringLiteral("0"));
+    modelIndex_ = settings::LoadModelChoice(settings_).index;
+    captionContent_->setSecondEditorText(program::SecondEditorText(settings_));
 
     show();
+    if (onSplash_)
+        onSplash_(false);
+    layoutPass();
+    QApplication::processEvents();
+    if (const int mode = program::LastSendMode(settings_); mode != captions::ScrollLarge)
+        chooseSendMode(mode);
+    restoreDestination();
+    show();
+
     startingUp_ = false;
     linkBar_->setStartingUp(false);
+    if (!settingsFailureFolder_.isEmpty()) {
+        context_->dialogs.message(program::kSettingsNotWritableTitle,
+                                  program::SettingsNotWritableText(settingsFailureFolder_),
+                                  platform::MessageIcon::Warning);
+        settingsFailureFolder_.clear();
+    }
     widgets::BusyGuard busy(*blocker_);
     operation::TestPortAtStartup(*context_, linkBar_->portIndex());
 }
@@ -356,7 +425,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    program::SaveOnExit(settings_, sendMode(), captionContent_->memory(), captionContent_->staticOptions());
+    program::ExitState state;
+    state.sendMode = sendMode();
+    state.memory = &captionContent_->memory();
+    state.staticOptions = captionContent_->staticOptions();
+    program::SaveOnExit(settings_, state);
     QWidget::closeEvent(event);
 }
 

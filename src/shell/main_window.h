@@ -8,9 +8,12 @@
 #include "shell/panel_stack.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+class QComboBox;
 class QGroupBox;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace settings {
@@ -43,8 +46,13 @@ public:
                QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Restores the link and the title, shows the window, tests the port.
+    // The whole start-up: the splash while the settings load, every restore,
+    // the window shown, the port tested.
     void startUp();
+    // Shows (true) or hides (false) the splash during start-up.
+    void setSplash(std::function<void(bool)> splash) { onSplash_ = std::move(splash); }
+    // Fills the address book during start-up, once the settings folder exists.
+    void setAddressBookLoader(std::function<void()> load) { onLoadAddressBook_ = std::move(load); }
 
     operation::OperationContext &context() { return *context_; }
     widgets::StatusOverlay &overlay() { return *overlay_; }
@@ -95,6 +103,7 @@ private:
     void buildOffEdgeButtons();
     void setCaptionPanelTitle();
     QRect panelPlaceBelowEditor(int height) const;
+    void settingsNotWritable(const QString &folder);
 
     const settings::SettingsStore &settings_;
     QString programFolder_;
@@ -115,6 +124,12 @@ private:
     QGroupBox *addressBookFrame_ = nullptr; // Frame13
     QGroupBox *otherFunctions_ = nullptr;   // Frame1
     QPushButton *bootEditorButton_ = nullptr;   // Command43
+    QComboBox *displaySets_ = nullptr;          // Combo20, in the other functions
+    QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden
+    std::function<void(bool)> onSplash_;
+    std::function<void()> onLoadAddressBook_;
+    bool settingsFailureTold_ = false;
+    QString settingsFailureFolder_;
     int modelIndex_ = 1;   // Larkspur-M unless xinghao.txt says otherwise
 };
 

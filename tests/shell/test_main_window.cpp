@@ -2,6 +2,7 @@
 #include "widgets/status_overlay.h"
 #include "support/link_rig.h"
 
+#include "platform/gbk_codec.h"
 #include "platform/text_files.h"
 
 #include "captions/widgets/caption_panel.h"
@@ -57,6 +58,9 @@ private slots:
     void refusedPortChoiceKeepsTheStoredPort();
     void listsCloseWhenDone();
     void offEdgeButtonShowsWhileFocused();
+    void firstStartInAnEmptyFolder();
+    void startFromAPreparedFolder();
+    void settingsFolderThatCannotBeWritten();
     void picture();
 };
 
@@ -404,6 +408,10 @@ void MainWindowTest::closingWithoutSendKeepsOnlyModeAndParameters()
     QVERIFY(rig.window.close());
     QCOMPARE(rig.file("end_fs_mode.txt"), QStringLiteral("1"));
     QCOMPARE(rig.file("jz_char_cs.txt"), QStringLiteral("5\r\n3\r\n150\r\n0\r\n6"));
+    // The picture panel's values as designed, until that panel exists.
+    QCOMPARE(rig.file("jz_pic_cs.txt"),
+             QStringLiteral("32\r\n5\r\n0\r\n60\r\n0\r\n1\r\n8\r\n150\r\n16\r\n50\r\n1"));
+    QCOMPARE(rig.file("pic_char.txt"), QStringLiteral("欢迎使用多功能彩色滚动字幕机。\r\n"));
     for (const char *name : {"Fszk_Gdd.TXT", "Fszk_Gdx.TXT", "Fszk_jzd.TXT", "Fszk_jzx.TXT",
                              "jz_zkda_cs.txt", "jz_zkxia_cs.txt"})
         QCOMPARE(rig.file(name), QStringLiteral("<missing>"));
@@ -506,6 +514,120 @@ void MainWindowTest::offEdgeButtonShowsWhileFocused()
             reached << name;
     }
     QCOMPARE(reached.size(), 2);
+}
+
+void MainWindowTest::firstStartInAnEmptyFolder()
+{
+    WindowRig rig;
+    QStringList splash;
+    rig.window.setSplash([&](bool on) {
+        splash << QStringLiteral("%1 window %2").arg(on ? "splash" : "no splash",
+                                                     rig.window.isVisible() ? "shown" : "hidden");
+    });
+    rig.window.startUp();
+    // The splash stands while the settings load, and the window comes after.
+    QCOMPARE(splash, (QStringList{"splash window hidden", "no splash window shown"}));
+    QVERIFY(QFileInfo(rig.settings.folder()).isDir());
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("1"));
+    QCOMPARE(rig.file("BTL.TXT"), QStringLiteral("7"));
+    QCOMPARE(rig.file("KjSelect.txt"), QStringLiteral("0"));
+    QCOMPARE(rig.link.portNumber(), 1);
+    QCOMPARE(rig.link.baudRate(), 115200);
+    QCOMPARE(rig.window.sendMode(), 0);
+    QCOMPARE(rig.window.captionPanel().editorText(), QStringLiteral("欢迎使用多功能彩色滚动字幕机。"));
+    auto *sets = rig.find<QComboBox>("Combo20");
+    QCOMPARE(sets->count(), 10);
+    QCOMPARE(sets->itemText(0), QStringLiteral("全部关闭（保存）"));
+    QCOMPARE(sets->itemText(8), QStringLiteral("全部打开（不保存）"));
+    QCOMPARE(sets->itemText(9), QStringLiteral("                     取消退出"));
+    QCOMPARE(sets->currentIndex(), 4);
+    QCOMPARE(rig.find<QPlainTextEdit>("Text13")->toPlainText(),
+             QStringLiteral("·74HC595串并行输出芯片及其应用程序\n·NE5532制作的耳机放大器\n"
+                            "·红外线摄像机的原理特性及其选择"));
+    QCOMPARE(rig.window.captionPanel().secondEditorText(), QString());
+    // Nothing else was written; the files of the features come when they are used.
+    QCOMPARE(QDir(rig.settings.folder()).entryList(QDir::Files),
+             (QStringList{"BTL.TXT", "COM.TXT", "KjSelect.txt"}));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void MainWindowTest::startFromAPreparedFolder()
+{
+    WindowRig rig;
+    QDir(rig.dir.path()).mkpath("SaveFiles");   // copied from Windows, in its own case
+    const QString folder = QDir(rig.dir.path()).filePath("SaveFiles");
+    auto put = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(QDir(folder).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put("com.txt", "3");
+    put("BTL.TXT", "3\r\n");
+    put("gb_dl_dz.TXT", "1");
+    put("XINGHAO.TXT", "0");
+    put("Fszk_Gdd.TXT", platform::toGbk("滚动\r\n两行"));
+    put("FSZK_JZD.TXT", platform::toGbk("静止大字"));
+    put("jz_zkda_cs.txt", "255\r\n0\r\n2\r\n32\r\n7\r\n9\r\n300\r\n-1\r\n-1\r\n4\r\n1");
+    put("JZ_CHAR_CS.TXT", "8\r\n10\r\n0200\r\n3\r\n2");
+    put("END_FS_MODE.TXT", "2");
+    put("jznr.txt", platform::toGbk("第二编辑框\nmore"));
+    put("kjselect.TXT", "1");
+    {
+        QFile title(QDir(rig.dir.path()).filePath("softwarename.txt"));
+        QVERIFY(title.open(QIODevice::WriteOnly));
+        title.write(platform::toGbk("本台字幕\r\n"));
+    }
+    // The window reads the folder as found.
+    settings::SettingsStore found(folder);
+    shell::MainWindow window(rig.link, rig.clock, rig.dialogs, found, rig.dir.path());
+    window.startUp();
+    QCOMPARE(window.windowTitle(), QStringLiteral("本台字幕"));
+    QCOMPARE(window.findChild<QComboBox *>("Combo1")->currentIndex(), 3);
+    QCOMPARE(rig.link.portNumber(), 3);
+    QCOMPARE(rig.link.baudRate(), 9600);
+    QCOMPARE(window.destinationOption(), devlink::DestinationOption::OneAddress);
+    QCOMPARE(window.modelIndex(), 0);
+    QCOMPARE(window.sendMode(), 2);
+    QCOMPARE(window.captionPanel().editorText(), QStringLiteral("静止大字"));
+    QCOMPARE(window.captionPanel().memory().text(0), QStringLiteral("滚动\r\n两行"));
+    // The static text parameters of the last run win over the mode's record.
+    const captions::StaticOptionValues o = window.captionPanel().staticOptions();
+    QCOMPARE(o.lineSpacing, 8);
+    QCOMPARE(o.horizontalOffset, 10);
+    QCOMPARE(o.verticalPosition, QStringLiteral("200"));
+    QCOMPARE(o.brightness, 3);
+    QCOMPARE(o.background, 2);
+    QVERIFY(o.bold);   // only in the record
+    QCOMPARE(window.captionPanel().secondEditorText(), QStringLiteral("第二编辑框"));
+    // Existing files keep their names and, where start-up only reads them, their contents.
+    QCOMPARE(QDir(folder).entryList({"kjselect*"}, QDir::Files), QStringList{"kjselect.TXT"});
+    QCOMPARE(platform::readFirstLine(folder, "KjSelect.txt").value_or("none"), QStringLiteral("1"));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void MainWindowTest::settingsFolderThatCannotBeWritten()
+{
+    WindowRig rig;
+    // A file where the folder should be: nothing can be made in it.
+    {
+        QFile blocker(rig.settings.folder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    rig.window.startUp();
+    QVERIFY(rig.window.isVisible());
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QCOMPARE(rig.dialogs.messages[0].title, QStringLiteral("警告！"));
+    QCOMPARE(rig.dialogs.messages[0].icon, platform::MessageIcon::Warning);
+    QCOMPARE(rig.dialogs.messages[0].text,
+             QStringLiteral("无法写入设置文件夹“%1”（只读或磁盘已满）。程序可以继续使用，但这次的设置不会被保存。")
+                 .arg(QDir::toNativeSeparators(rig.settings.folder())));
+    // The program still runs: the defaults are in place and a send goes out.
+    QCOMPARE(rig.window.sendMode(), 0);
+    QCOMPARE(rig.link.portNumber(), 1);
+    rig.window.chooseSendMode(1);
+    QVERIFY(rig.window.close());
+    QCOMPARE(rig.dialogs.messages.size(), 1);   // told once a run
+    QVERIFY(QFileInfo(rig.settings.folder()).isFile());
 }
 
 void MainWindowTest::picture()

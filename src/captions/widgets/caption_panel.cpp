@@ -102,6 +102,10 @@ CaptionPanel::CaptionPanel(operation::OperationContext &ctx, widgets::PanelHost 
 
     buildOptionsStrip();
 
+    secondEditor_ = new QPlainTextEdit(this);
+    secondEditor_->setObjectName(QStringLiteral("RichTextBox1_1"));
+    secondEditor_->hide();
+
     messageList_ = new QTreeWidget(this);
     messageList_->setObjectName(QStringLiteral("ListView2"));
     messageList_->setRootIsDecorated(false);
@@ -226,6 +230,16 @@ void CaptionPanel::onEditorChanged()
 void CaptionPanel::onBootToggled(bool ticked)
 {
     sendButtons_[0]->setText(ticked ? kSaveAsBootCaption : kRefreshCaption);
+}
+
+void CaptionPanel::setSecondEditorText(const QString &text)
+{
+    secondEditor_->setPlainText(settings::fromCrLf(text));
+}
+
+QString CaptionPanel::secondEditorText() const
+{
+    return settings::toCrLf(secondEditor_->toPlainText());
 }
 
 StaticOptionValues CaptionPanel::staticOptions() const

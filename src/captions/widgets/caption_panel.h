@@ -47,6 +47,10 @@ public:
     QString editorText() const;
     void setEditorText(const QString &crlfText);
 
+    // The second caption editor: kept for older settings folders, never shown.
+    void setSecondEditorText(const QString &text);
+    QString secondEditorText() const;
+
     StaticOptionValues staticOptions() const;
     void setStaticOptions(const StaticOptionValues &values);
     // The record written at shutdown for a static mode whose memory is flagged.
@@ -88,6 +92,7 @@ private:
     QCheckBox *bold_ = nullptr;              // Check2, hidden
     QLineEdit *dotSize_ = nullptr;           // Text19, hidden
     QTreeWidget *messageList_ = nullptr;     // ListView2, hidden
+    QPlainTextEdit *secondEditor_ = nullptr; // RichTextBox1_1, hidden
 };
 
 inline const QString kRefreshCaption = QStringLiteral("刷新发送");
