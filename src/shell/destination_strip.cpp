@@ -52,7 +52,14 @@ devlink::DestinationOption DestinationStrip::option() const
 
 devlink::DestinationChoice DestinationStrip::choice() const
 {
-    return devlink::DestinationChoice{option(), addressBox_->text(), entries_};
+    return devlink::DestinationChoice{option(), addressBox_->text(),
+                                      source_ ? source_() : QList<devlink::QueueEntry>{}};
+}
+
+void DestinationStrip::setOption(devlink::DestinationOption option)
+{
+    if (QAbstractButton *button = options_->button(int(option)))
+        button->setChecked(true);
 }
 
 void DestinationStrip::choose(int option)

@@ -6,6 +6,7 @@
 #include "link/destination.h"
 
 #include <QGroupBox>
+#include <functional>
 
 class QButtonGroup;
 class QLineEdit;
@@ -28,8 +29,10 @@ public:
 
     devlink::DestinationChoice choice() const;
     devlink::DestinationOption option() const;
-    // The address book's entries; empty until the book exists.
-    void setQueueEntries(QList<devlink::QueueEntry> entries) { entries_ = std::move(entries); }
+    // Where the queue's entries come from: the address book, in its order.
+    void setQueueSource(std::function<QList<devlink::QueueEntry>()> source) { source_ = std::move(source); }
+    // Chooses an option as a program step: shown, not stored.
+    void setOption(devlink::DestinationOption option);
 
     // The operator's choice, kept in Gb_Dl_Dz.txt.
     void choose(int option);
@@ -44,7 +47,7 @@ private:
     platform::Dialogs &dialogs_;
     QButtonGroup *options_ = nullptr;
     QLineEdit *addressBox_ = nullptr;   // Text1
-    QList<devlink::QueueEntry> entries_;
+    std::function<QList<devlink::QueueEntry>()> source_;
     bool checkingAddress_ = false;
 };
 

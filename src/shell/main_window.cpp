@@ -236,7 +236,7 @@ devlink::DestinationOption MainWindow::destinationOption() const
 
 void MainWindow::setQueueEntries(QList<devlink::QueueEntry> entries)
 {
-    destination_->setQueueEntries(std::move(entries));
+    destination_->setQueueSource([entries = std::move(entries)] { return entries; });
 }
 
 std::optional<devlink::Destination> MainWindow::resolveDestination()
