@@ -61,7 +61,7 @@ LoadResult LoadAddressBook(const QString &programFolder, const settings::Setting
 QString SkippedEntriesText(int skipped)
 {
     return QStringLiteral("地址表文件 data.txt 中有%1条记录的地址码不是0-254的数字或与前面的记录重复，"
-                          "已略过；地址表已按其余记录重新保存。")
+                          "已略过；地址表已按其余记录重新保存，原文件另存为 data.txt.bak。")
         .arg(skipped);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/text_files.h"
 #include "devices/display_sets.h"
+#include "devices/widgets/address_book_panel.h"
 #include "program/shutdown.h"
 #include "program/startup.h"
 #include "settings/parameter_files.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     linkBar_ = new LinkBar(*context_, *blocker_, this);
     buildCaptionFrame();
     destination_ = new DestinationStrip(settings_, dialogs, this);
+    destination_->setQueueSource([this] { return addressBook_->queueEntries(); });
     // A strip across the caption panel's top edge, right of its caption.
     destination_->setGeometry(twipsRect(3900, 785, 5520, 420));
     buildPanels();
@@ -135,10 +137,10 @@ void MainWindow::buildCaptionFrame()
     captionFrame_->installEventFilter(this);
 
     // The address book and the other-functions panel stand under the caption
-    // panel; their contents arrive with their own features.
-    addressBookFrame_ = new QGroupBox(QStringLiteral("设备地址队列"), this);
-    addressBookFrame_->setObjectName(QStringLiteral("Frame13"));
-    addressBookFrame_->setGeometry(twipsRect(kCaptionFrameLeft, 4880, 7200, 2240));
+    // panel.
+    addressBook_ = new devices::AddressBookPanel(context_->dialogs, settings_, programFolder_, this);
+    addressBook_->setGeometry(QRect(QPoint(twips(kCaptionFrameLeft), twips(4880)),
+                                    devices::AddressBookPanel::designSize()));
     otherFunctions_ = new QGroupBox(QStringLiteral("其它"), this);
     otherFunctions_->setObjectName(QStringLiteral("Frame1"));
     otherFunctions_->hide();
@@ -283,13 +285,13 @@ void MainWindow::startUp()
 
     destination_->addressBox().setText(QStringLiteral("0"));
     settings_.probeWritable();
-    if (onLoadAddressBook_)
-        onLoadAddressBook_();
+    addressBook_->load();
     const auto restore = operation::ConfigureLinkAtStartup(*context_);
     linkBar_->restore(restore);
     program::CreateBootSelectFile(settings_);
     destination_->addressBox().setText(QStringLiteral("0"));
     modelIndex_ = settings::LoadModelChoice(settings_).index;
+    addressBook_->setModelAllowsNote(settings::ModelAllowsAdjustments(modelIndex_));
     captionContent_->setSecondEditorText(program::SecondEditorText(settings_));
 
     show();
@@ -361,9 +363,9 @@ void MainWindow::layoutPass()
 {
     // The address book under the caption panel, the other functions under it.
     const QRect caption = captionFrame_->geometry();
-    QRect book = addressBookFrame_->geometry();
+    QRect book = addressBook_->geometry();
     book.moveTop(caption.bottom() + 1 + twips(600));
-    addressBookFrame_->setGeometry(book);
+    addressBook_->setGeometry(book);
     otherFunctions_->setGeometry(0, book.bottom() + 1 + twips(400), width(), twips(2400));
     sendModeChanged();
 }

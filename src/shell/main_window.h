@@ -24,6 +24,9 @@ class InputBlocker;
 class PopupList;
 class StatusOverlay;
 } // namespace widgets
+namespace devices {
+class AddressBookPanel;
+}
 namespace captions {
 class BootScrollPanel;
 class CaptionPanel;
@@ -51,8 +54,6 @@ public:
     void startUp();
     // Shows (true) or hides (false) the splash during start-up.
     void setSplash(std::function<void(bool)> splash) { onSplash_ = std::move(splash); }
-    // Fills the address book during start-up, once the settings folder exists.
-    void setAddressBookLoader(std::function<void()> load) { onLoadAddressBook_ = std::move(load); }
 
     operation::OperationContext &context() { return *context_; }
     widgets::StatusOverlay &overlay() { return *overlay_; }
@@ -89,6 +90,7 @@ public:
     captions::CaptionPanel &captionPanel() { return *captionContent_; }
     captions::ScrollParametersPanel &scrollParametersPanel() { return *scrollPanel_; }
     captions::BootScrollPanel &bootScrollPanel() { return *bootPanel_; }
+    devices::AddressBookPanel &addressBook() { return *addressBook_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -121,13 +123,12 @@ private:
     captions::ScrollParametersPanel *scrollPanel_ = nullptr;   // Frame15
     captions::BootScrollPanel *bootPanel_ = nullptr;           // Frame14
     widgets::PopupList *modeList_ = nullptr;                   // Combo8
-    QGroupBox *addressBookFrame_ = nullptr; // Frame13
+    devices::AddressBookPanel *addressBook_ = nullptr;   // Frame13
     QGroupBox *otherFunctions_ = nullptr;   // Frame1
     QPushButton *bootEditorButton_ = nullptr;   // Command43
     QComboBox *displaySets_ = nullptr;          // Combo20, in the other functions
     QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden
     std::function<void(bool)> onSplash_;
-    std::function<void()> onLoadAddressBook_;
     bool settingsFailureTold_ = false;
     QString settingsFailureFolder_;
     int modelIndex_ = 1;   // Larkspur-M unless xinghao.txt says otherwise

@@ -475,7 +475,7 @@ void AddressBookTest::damagedDataFile()
     QCOMPARE(r.caption.value_or(QString()), QStringLiteral("设备地址队列 -- 共有3条设备地址记录"));
     QCOMPARE(SkippedEntriesText(r.skipped),
              QStringLiteral("地址表文件 data.txt 中有7条记录的地址码不是0-254的数字或与前面的记录重复，"
-                            "已略过；地址表已按其余记录重新保存。"));
+                            "已略过；地址表已按其余记录重新保存，原文件另存为 data.txt.bak。"));
 }
 
 void AddressBookTest::tickMismatch_data()

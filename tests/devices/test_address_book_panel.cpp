@@ -467,6 +467,9 @@ void AddressBookPanelTest::loadReportsSkippedEntriesOnce()
     QCOMPARE(fileBytes(rig.dir.path(), "DATA.TXT"), QByteArray("5\r\nfive\r\n7\r\n\r\n"));
     QCOMPARE(fileBytes(rig.settings.folder(), "Lv1Checked.TXT"), QByteArray("11"));
     QCOMPARE(panel.title(), QStringLiteral("设备地址队列 -- 共有2条设备地址记录"));
+    // The file as found stays beside it.
+    QCOMPARE(fileBytes(rig.dir.path(), "data.txt.bak"),
+             QByteArray("5\nfive\nabc\nbad\n5\nagain\n300\nlarge\n7\n"));
 }
 
 void AddressBookPanelTest::loadWithoutDataFile()

@@ -3,6 +3,7 @@
 // pseudo-terminal: what the devices on the line decoded and show afterwards,
 // and what the operator was told.
 
+#include "platform/text_files.h"
 #include "support/fakes.h"
 #include "support/sim_process.h"
 
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTemporaryDir>
@@ -388,7 +390,17 @@ void CaptionWindowTest::queueReachesOnlyTheTickedDevices()
     QVERIFY(sim.ok());
     WindowRig rig(sim.pty());
     rig.window.startUp();
-    rig.window.setQueueEntries({{3, true}, {5, false}, {9, true}});
+    // The operator builds the book: 3, 5 and 9, then ticks 3 and 9.
+    for (const char *address : {"3", "5", "9"}) {
+        retype(rig.find<QLineEdit>("Text8_0"), QString::fromLatin1(address));
+        QTest::mouseClick(rig.find<QPushButton>("Command19"), Qt::LeftButton);
+    }
+    auto *book = rig.find<QTreeWidget>("ListView1");
+    QCOMPARE(book->topLevelItemCount(), 3);
+    book->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    book->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QCOMPARE(platform::readFirstLine(rig.settings.folder(), "Lv1Checked.TXT").value_or("none"),
+             QStringLiteral("101"));
     auto *queueOption = rig.find<QRadioButton>("Option2_2");
     QVERIFY(queueOption->isEnabled());
     QTest::mouseClick(queueOption, Qt::LeftButton);
