@@ -633,7 +633,15 @@ void MainWindowTest::settingsFolderThatCannotBeWritten()
 void MainWindowTest::picture()
 {
     WindowRig rig;
+    {
+        QFile book(QDir(rig.dir.path()).filePath("data.txt"));
+        QVERIFY(book.open(QIODevice::WriteOnly));
+        book.write(platform::toGbk("1\r\n一号演播室\r\n2\r\n新闻中心大厅\r\n3\r\n门口电视墙\r\n12\r\n\r\n"));
+    }
+    QVERIFY(rig.settings.ensureFolder());
+    QVERIFY(rig.settings.writeFile("Lv1Checked.TXT", "1010"));
     rig.window.startUp();
+    QCOMPARE(rig.find<QGroupBox>("Frame13")->title(), QStringLiteral("设备地址队列 -- 共有4条设备地址记录"));
     rig.window.overlay().ShowPrompt(operation::kSendingText);
     const QImage shot = rig.window.grab().toImage();
     QVERIFY(shot.save(QDir::temp().filePath("captionpub-main-window.png")));
