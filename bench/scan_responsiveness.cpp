@@ -1,0 +1,144 @@
+// How long the window goes without its event loop during a scan of silent
+// devices: captionsim on a pseudo-terminal at wire speed, the real clock, the
+// progress window updated before each probe, and a 10 ms timer standing in
+// for the window's painting. Prints the longest gap between the timer's
+// ticks and the whole scan's time against the probes' own limits.
+//
+//   bench_scan_responsiveness [addresses (1-255, default 40)] [captionsim]
+
+#include "devices/device_scan.h"
+#include "link/device_link.h"
+#include "operation/operation_context.h"
+#include "operation/prompts.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "settings/settings_store.h"
+#include "widgets/progress_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// A fault would otherwise wait in a message box; here it ends the run.
+class PrintingDialogs : public platform::Dialogs {
+public:
+    void message(const QString &title, const QString &text, platform::MessageIcon) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    }
+    bool question(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
+    QString chooseOpenFile(const QString &, const QString &) override { return {}; }
+};
+
+class NoPrompts : public operation::Prompts {
+public:
+    void ShowPrompt(const QString &) override {}
+    void FlashPrompt(const QString &, int) override {}
+    void HidePrompt() override {}
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = std::clamp(argc > 1 ? QByteArray(argv[1]).toInt() : 40, 1, 255);
+    const QString simPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(CAPTIONSIM_PATH);
+
+    // Every probed address has a device that hears the probe and never answers.
+    QStringList args{"--headless", "--wire-speed", "--fault", "silent", "--idle-timeout", "30"};
+    // Addresses 0 to count - 1: 255 is everyone's, no device's own.
+    for (int a = 0; a < count; ++a)
+        args << "-a" << QString::number(a);
+    QProcess sim;
+    sim.start(simPath, args);
+    if (!sim.waitForStarted(10000)) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(simPath));
+        return 1;
+    }
+    while (!sim.canReadLine() && sim.waitForReadyRead(10000)) {
+    }
+    const QString pty = QJsonDocument::fromJson(sim.readLine()).object().value("pty").toString();
+    sim.setStandardOutputFile(QProcess::nullDevice());
+    if (pty.isEmpty()) {
+        std::fprintf(stderr, "captionsim did not start: %s\n", sim.readAllStandardError().constData());
+        return 1;
+    }
+
+    platform::SystemClock clock;
+    devlink::SystemPortFactory factory(&clock);
+    devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
+    link.setPortNumber(1);
+    PrintingDialogs dialogs;
+    NoPrompts prompts;
+    QTemporaryDir dir;
+    settings::SettingsStore settings(dir.path());
+    operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
+
+    QWidget window;
+    window.resize(640, 480);
+    window.show();
+    widgets::ProgressWindow progress(&window);
+    progress.begin(devices::kScanWindowTitle, devices::kScanStopText);
+
+    QElapsedTimer sinceTick, scanTime;
+    qint64 longestGap = 0, longestAt = 0, longestProbing = 0;
+    bool probing = false;   // the port is open and the first probe is under way
+    int ticks = 0, over20 = 0, over50 = 0;
+    QTimer painter;
+    painter.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&painter, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        if (gap > longestGap) {
+            longestGap = gap;
+            longestAt = scanTime.elapsed();
+        }
+        if (probing)
+            longestProbing = std::max(longestProbing, gap);
+        if (gap > 20 && qEnvironmentVariableIsSet("BENCH_GAPS"))
+            std::fprintf(stderr, "gap %lld ms ending at %lld ms\n", static_cast<long long>(gap),
+                         static_cast<long long>(scanTime.elapsed()));
+        over20 += gap > 20;
+        over50 += gap > 50;
+        ++ticks;
+    });
+
+    devlink::Destination queue;
+    for (int a = 0; a < count; ++a)
+        queue.queueAddresses.append(char(a));
+
+    scanTime.start();
+    sinceTick.start();
+    painter.start(10);
+    const devices::ScanResult result = devices::ScanDevices(ctx, queue, [&](int i, int n, quint8 a) {
+        probing = true;
+        progress.setText(devices::ScanProgressText(i, n, a));
+        return !progress.stopRequested();
+    });
+    painter.stop();
+    const double seconds = scanTime.nsecsElapsed() / 1e9;
+    progress.finish();
+    sim.terminate();
+    sim.waitForFinished(5000);
+
+    // Each missing device: its 301 ms limit and the 51 ms pause.
+    const double limits = count * (devices::kProbeReplyLimitMs + devices::kProbePauseMs) / 1000.0;
+    std::printf("scan of %d silent addresses over a pseudo-terminal: %d missing, %.2f s "
+                "(%.1f ms a probe; limit and pause alone %.2f s, ratio %.3f)\n",
+                count, int(result.missing.size()), seconds, seconds * 1000 / count, limits, seconds / limits);
+    std::printf("event loop: longest gap between 10 ms ticks %lld ms (ending %.2f s into the scan); "
+                "%lld ms once probing; %d ticks, %d gaps over 20 ms, %d over 50 ms\n",
+                static_cast<long long>(longestGap), longestAt / 1000.0,
+                static_cast<long long>(longestProbing), ticks, over20, over50);
+    return result.fault == 0 && result.missing.size() == count ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+#include "widgets/progress_window.h"
+
+#include "widgets/twips.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace widgets {
+
+ProgressWindow::ProgressWindow(QWidget *owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("progressWindow"));
+    setFixedSize(twips(5400), twips(1500));
+
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("progressText"));
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setGeometry(twipsRect(120, 150, 5160, 420));
+
+    button_ = new QPushButton(this);
+    button_->setObjectName(QStringLiteral("stopButton"));
+    button_->setGeometry(twipsRect(1950, 840, 1500, 435));
+    QObject::connect(button_, &QPushButton::clicked, this, [this] { requestStop(); });
+}
+
+void ProgressWindow::begin(const QString &title, const QString &buttonText)
+{
+    stopRequested_ = false;
+    setWindowTitle(title);
+    button_->setText(buttonText);
+    button_->setEnabled(true);
+    label_->clear();
+    if (QWidget *owner = parentWidget())
+        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    show();
+    raise();
+}
+
+void ProgressWindow::setText(const QString &text)
+{
+    label_->setText(text);
+}
+
+QString ProgressWindow::text() const
+{
+    return label_->text();
+}
+
+void ProgressWindow::requestStop()
+{
+    stopRequested_ = true;
+    // Pressed once is enough; the operation stops at its next step.
+    button_->setEnabled(false);
+}
+
+void ProgressWindow::finish()
+{
+    hide();
+}
+
+void ProgressWindow::closeEvent(QCloseEvent *event)
+{
+    if (isVisible())
+        requestStop();
+    QWidget::closeEvent(event);
+}
+
+} // namespace widgets

@@ -1,0 +1,141 @@
+#include "widgets/secondary_window.h"
+
+#include "widgets/twips.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QWindow>
+
+namespace widgets {
+
+namespace {
+
+// The splash's outer size; its labels sit inside the frame.
+constexpr int kSplashWidthTwips = 6000;
+constexpr int kSplashHeightTwips = 2700;
+
+QFont songFont(int pointSize, bool bold)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
+                   QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+SecondaryWindow::SecondaryWindow(QWidget *owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form2"));
+
+    const int labelWidth = kSplashWidthTwips - frameTwips().width() - 2 * 120;
+    welcome_ = new QLabel(kSplashWelcomeText, this);
+    welcome_->setObjectName(QStringLiteral("welcomeLabel"));
+    welcome_->setFont(songFont(22, true));
+    welcome_->setAlignment(Qt::AlignCenter);
+    welcome_->setGeometry(twipsRect(120, 360, labelWidth, 720));
+
+    loading_ = new QLabel(kSplashLoadingText, this);
+    loading_->setObjectName(QStringLiteral("loadingLabel"));
+    loading_->setFont(songFont(12, false));
+    loading_->setAlignment(Qt::AlignCenter);
+    loading_->setGeometry(twipsRect(120, 1320, labelWidth, 420));
+
+    textBox_ = new QPlainTextEdit(this);
+    textBox_->setObjectName(QStringLiteral("RichTextBox1"));
+    textBox_->setReadOnly(true);
+    textBox_->setFont(songFont(9, false));
+    textBox_->move(twips(textBoxPlaceTwips().x()), twips(textBoxPlaceTwips().y()));
+    textBox_->hide();
+
+    setOuterSizeTwips(kSplashWidthTwips, kSplashHeightTwips);
+}
+
+void SecondaryWindow::setOuterSizeTwips(int widthTwips, int heightTwips)
+{
+    // Qt sizes a window by its inside; the sizes we are given include the
+    // frame and title bar, as the window's callers have always meant them.
+    setFixedSize(twips(widthTwips - frameTwips().width()), twips(heightTwips - frameTwips().height()));
+}
+
+void SecondaryWindow::ShowTextWindow(const QString &title, const QString &text, int boxHeightTwips,
+                                     int boxWidthTwips, int windowWidthTwips, int windowHeightTwips)
+{
+    setWindowTitle(title);
+    welcome_->hide();
+    loading_->hide();
+    textBox_->resize(twips(boxWidthTwips), twips(boxHeightTwips));
+    textBox_->show();
+    setOuterSizeTwips(windowWidthTwips, windowHeightTwips);
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    textBox_->setPlainText(lines);
+    show();
+    raise();
+}
+
+void SecondaryWindow::placeAt(const QPoint &topLeft)
+{
+    move(topLeft);   // a window moves by its frame
+}
+
+QPoint SecondaryWindow::reportPlace(const QRect &ownerFrame)
+{
+    return QPoint(ownerFrame.left() + ownerFrame.width() / 3,
+                  ownerFrame.top() + ownerFrame.height() / 2);
+}
+
+void SecondaryWindow::centreOnOwner()
+{
+    QRect area;
+    if (QWidget *owner = parentWidget())
+        area = owner->frameGeometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    // Before its first showing the window system may not know the frame yet;
+    // the inside is centred then, off by half a title bar.
+    create();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+void SecondaryWindow::showSplash()
+{
+    setWindowTitle(QString());
+    textBox_->hide();
+    welcome_->show();
+    loading_->show();
+    setOuterSizeTwips(kSplashWidthTwips, kSplashHeightTwips);
+    centreOnOwner();
+    show();
+    raise();
+}
+
+void SecondaryWindow::hideSplash()
+{
+    hide();
+}
+
+bool SecondaryWindow::splashShown() const
+{
+    return isVisible() && welcome_->isVisibleTo(this);
+}
+
+void SecondaryWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    // Views that hide the box leave it hidden; the next text must show.
+    textBox_->show();
+    if (onClosed_)
+        onClosed_();
+}
+
+} // namespace widgets
