@@ -6,8 +6,10 @@
 #include "captions/widgets/scroll_parameters_panel.h"
 #include "operation/link_choices.h"
 #include "operation/port_faults.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/text_files.h"
+#include "devices/device_scan.h"
 #include "devices/display_sets.h"
 #include "devices/widgets/address_book_panel.h"
 #include "program/shutdown.h"
@@ -20,6 +22,8 @@
 #include "widgets/off_edge_button.h"
 #include "widgets/panel_host.h"
 #include "widgets/popup_list.h"
+#include "widgets/progress_window.h"
+#include "widgets/secondary_window.h"
 #include "widgets/status_overlay.h"
 #include "widgets/twips.h"
 
@@ -82,6 +86,13 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     overlay_->raise();
 
     settings_.setOnWriteFailure([this](const QString &folder) { settingsNotWritable(folder); });
+
+    secondary_ = new widgets::SecondaryWindow(this);
+    // Whoever held the window while Form2 showed a report is done now.
+    secondary_->setOnClosed([this] { holdForReport(false); });
+    onSplash_ = [this](bool on) { on ? secondary_->showSplash() : secondary_->hideSplash(); };
+    progress_ = new widgets::ProgressWindow(this);
+    addressBook_->setOnScan([this] { scanDevices(); });
 }
 
 MainWindow::~MainWindow()
@@ -219,6 +230,64 @@ void MainWindow::buildOffEdgeButtons()
                                                      twipsRect(12360, 1500, 1300, 400), this);
     captionButton->setObjectName(QStringLiteral("Command32"));
     connect(captionButton, &QPushButton::clicked, this, &MainWindow::sendModeChanged);
+}
+
+void MainWindow::scanDevices()
+{
+    if (blocker_->busy())
+        return;
+    // The scan goes to the ticked entries whatever the destination; the
+    // operator's choice comes back afterwards.
+    const devlink::DestinationOption before = destination_->option();
+    destination_->setOption(devlink::DestinationOption::Queue);
+    const auto queue = operation::ResolveOrTell(*context_, destination_->choice());
+    if (!queue) {
+        destination_->setOption(before);
+        return;
+    }
+    devices::ScanResult result;
+    {
+        widgets::BusyGuard busy(*blocker_);
+        progress_->begin(devices::kScanWindowTitle, devices::kScanStopText);
+        result = devices::ScanDevices(*context_, *queue, [this](int index, int total, quint8 address) {
+            progress_->setText(devices::ScanProgressText(index, total, address));
+            return !progress_->stopRequested();
+        });
+        progress_->finish();
+    }
+    destination_->setOption(before);
+    if (result.fault)
+        return;   // shown already; there is nothing to report
+    secondary_->ShowTextWindow(QString(), devices::ScanReportText(result), 4500, 5000, 5300, 5200);
+    secondary_->placeAt(widgets::SecondaryWindow::reportPlace(frameGeometry()));
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            context_->clock.pause(50);
+        if (beep_)
+            beep_();
+    }
+    // Until the operator has read the report.
+    holdForReport(true);
+}
+
+void MainWindow::holdForReport(bool hold)
+{
+    // The controls, not the window: Form2 and the progress window belong to
+    // it and must stay usable.
+    if (hold) {
+        for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isWindow() && w->isEnabled()) {
+                heldControls_ << w;
+                w->setEnabled(false);
+            }
+        }
+    } else {
+        for (const QPointer<QWidget> &w : std::as_const(heldControls_)) {
+            if (w)
+                w->setEnabled(true);
+        }
+        heldControls_.clear();
+    }
 }
 
 void MainWindow::openPortList()
@@ -423,7 +492,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (blocker_->busy()) {
+    if (blocker_->busy() || !heldControls_.isEmpty()) {
         event->ignore();
         return;
     }

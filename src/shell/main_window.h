@@ -7,6 +7,8 @@
 #include "operation/operation_context.h"
 #include "shell/panel_stack.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -22,6 +24,8 @@ class SettingsStore;
 namespace widgets {
 class InputBlocker;
 class PopupList;
+class ProgressWindow;
+class SecondaryWindow;
 class StatusOverlay;
 } // namespace widgets
 namespace devices {
@@ -62,6 +66,8 @@ public:
     DestinationStrip &destinationStrip() { return *destination_; }
     PanelStack &panels() { return *panels_; }
     bool startingUp() const { return startingUp_; }
+    // True while a report in Form2 holds the window's controls.
+    bool heldForReport() const { return !heldControls_.isEmpty(); }
 
     // The destination the operator chose, resolved; shows the message and
     // gives nothing when the choice cannot be sent to.
@@ -69,6 +75,14 @@ public:
     devlink::DestinationOption destinationOption() const;
     void setQueueEntries(QList<devlink::QueueEntry> entries);
     void restoreDestination();
+
+    // "扫描连接的设备": probes the ticked entries, then shows the report in
+    // Form2 with the window's controls disabled until it is closed.
+    void scanDevices();
+    widgets::SecondaryWindow &secondaryWindow() { return *secondary_; }
+    widgets::ProgressWindow &progressWindow() { return *progress_; }
+    // The system beep of the scan's end; tests count it.
+    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
     // The operator's actions, also used by tests.
     void openPortList();
@@ -106,6 +120,7 @@ private:
     void setCaptionPanelTitle();
     QRect panelPlaceBelowEditor(int height) const;
     void settingsNotWritable(const QString &folder);
+    void holdForReport(bool hold);
 
     const settings::SettingsStore &settings_;
     QString programFolder_;
@@ -129,6 +144,10 @@ private:
     QComboBox *displaySets_ = nullptr;          // Combo20, in the other functions
     QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden
     std::function<void(bool)> onSplash_;
+    std::function<void()> beep_ = [] { QApplication::beep(); };
+    widgets::SecondaryWindow *secondary_ = nullptr;   // Form2
+    widgets::ProgressWindow *progress_ = nullptr;
+    QList<QPointer<QWidget>> heldControls_;   // disabled while a report is read
     bool settingsFailureTold_ = false;
     QString settingsFailureFolder_;
     int modelIndex_ = 1;   // Larkspur-M unless xinghao.txt says otherwise
