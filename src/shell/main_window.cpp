@@ -501,6 +501,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     state.memory = &captionContent_->memory();
     state.staticOptions = captionContent_->staticOptions();
     program::SaveOnExit(settings_, state);
+    // Every window of the program goes with it.
+    secondary_->hide();
+    progress_->hide();
     QWidget::closeEvent(event);
 }
 

@@ -116,6 +116,10 @@ void ScanWindowTest::reportOfTheTickedEntries()
     QVERIFY(rig.find<QPushButton>("Command25_0")->isEnabled());
     // Controls disabled before stay disabled.
     QVERIFY(!rig.find<QComboBox>("Combo1")->isEnabled());
+    // Closing the program closes Form2 with it.
+    report.ShowTextWindow(QString(), QStringLiteral("再看一次"), 4500, 5000, 5300, 5200);
+    QVERIFY(rig.window.close());
+    QVERIFY(!report.isVisible());
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
