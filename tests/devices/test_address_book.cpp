@@ -7,10 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "support/files.h"
+
 #include <QtTest>
 
 using namespace devices;
 using testing::hex;
+
+using testing::fileBytes;
+using testing::writeBytes;
 
 namespace {
 
@@ -30,22 +35,6 @@ AddressBook threeEntries()
     return bookOf({{3, QStringLiteral("一楼大厅"), true},
                    {7, QStringLiteral("二楼演播室"), false},
                    {9, QStringLiteral("七号机房"), true}});
-}
-
-QByteArray fileBytes(const QString &folder, const QString &name)
-{
-    QFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void writeBytes(const QString &folder, const QString &name, const QByteArray &bytes)
-{
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(name));
 }
 
 QString chars(int count)

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
+#include "support/files.h"
+
 #include <QtTest>
 
 using namespace devices;
@@ -34,22 +36,6 @@ QLabel *labelWithText(QWidget &w, const QString &text)
             return label;
     }
     qFatal("no label %s", qPrintable(text));
-}
-
-QByteArray fileBytes(const QString &folder, const QString &name)
-{
-    QFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void writeBytes(const QString &folder, const QString &name, const QByteArray &bytes)
-{
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(name));
 }
 
 // data.txt of three entries: 3 一楼大厅, 7 二楼演播室, 9 七号机房.
