@@ -1,6 +1,6 @@
 # Run as a test: cmake -DSOURCE_DIR=<src> -P check_includes.cmake
 # Fails when a folder includes one it may not (see layers.cmake), or when a
-# core folder names a window-system header.
+# core folder names a window-system header (the pictures may name QtGui's).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
@@ -28,7 +28,9 @@ foreach(rel ${sources})
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*<(Qt(Gui|Widgets|OpenGL)/[^>]*)>")
       set(core_folders ${CAPTION_CORE_FOLDERS} sim)
-      if(folder IN_LIST core_folders)
+      set(module ${CMAKE_MATCH_2})
+      if(folder IN_LIST core_folders OR (folder IN_LIST CAPTION_GUI_CORE_FOLDERS
+                                         AND NOT module STREQUAL "Gui"))
         message(SEND_ERROR "${rel}: a core folder may not include ${CMAKE_MATCH_1}")
         math(EXPR errors "${errors} + 1")
       endif()

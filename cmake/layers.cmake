@@ -2,7 +2,10 @@
 # one way: platform <- link <- settings, operation <- features <- program,
 # and the widgets on top. A folder not listed here is refused by the check.
 
-set(CAPTION_CORE_FOLDERS platform link settings operation captions pictures devices program)
+set(CAPTION_CORE_FOLDERS platform link settings operation captions devices program)
+# Rendering text and decoding pictures need Qt Gui, but never Widgets: these
+# folders make a core library of their own, off the window-free one.
+set(CAPTION_GUI_CORE_FOLDERS pictures)
 set(CAPTION_WIDGET_FOLDERS widgets captions/widgets pictures/widgets devices/widgets shell)
 
 set(_core_base platform link settings operation)
@@ -14,7 +17,8 @@ set(LAYER_ALLOWED_operation platform link settings)
 set(LAYER_ALLOWED_captions ${_core_base})
 set(LAYER_ALLOWED_pictures ${_core_base})
 set(LAYER_ALLOWED_devices ${_core_base})
-set(LAYER_ALLOWED_program ${_core_base} ${_features})
+# The window-free core cannot reach the pictures, which need Gui.
+set(LAYER_ALLOWED_program ${_core_base} captions devices)
 set(LAYER_ALLOWED_sim platform link)
 set(LAYER_ALLOWED_widgets ${_core_base})
 set(LAYER_ALLOWED_captions/widgets ${_core_base} captions widgets)
@@ -24,8 +28,10 @@ set(LAYER_ALLOWED_shell ${_core_base} ${_features} program widgets
     captions/widgets pictures/widgets devices/widgets)
 set(LAYER_ALLOWED_sim/widgets platform link sim)
 # The programs' main files may use anything.
-set(LAYER_ALLOWED_app ${CAPTION_CORE_FOLDERS} ${CAPTION_WIDGET_FOLDERS} sim sim/widgets)
-set(LAYER_FOLDERS ${CAPTION_CORE_FOLDERS} ${CAPTION_WIDGET_FOLDERS} sim sim/widgets app)
+set(LAYER_ALLOWED_app ${CAPTION_CORE_FOLDERS} ${CAPTION_GUI_CORE_FOLDERS} ${CAPTION_WIDGET_FOLDERS}
+    sim sim/widgets)
+set(LAYER_FOLDERS ${CAPTION_CORE_FOLDERS} ${CAPTION_GUI_CORE_FOLDERS} ${CAPTION_WIDGET_FOLDERS}
+    sim sim/widgets app)
 
 # The sources of the given folders (their own files, not their subfolders),
 # without the programs' main files.
@@ -41,9 +47,16 @@ function(layer_sources out)
 endfunction()
 
 # Stops the configuration when a library links a window-system module,
-# directly or through another library of ours.
+# directly or through another library of ours. After ALLOW, the modules the
+# given libraries may link all the same (Gui for drawing off-screen).
 function(check_no_window_system)
-  foreach(target ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "ALLOW")
+  set(modules Gui Widgets OpenGL OpenGLWidgets Quick Qml Svg SvgWidgets PrintSupport)
+  if(arg_ALLOW)
+    list(REMOVE_ITEM modules ${arg_ALLOW})
+  endif()
+  list(JOIN modules "|" forbidden)
+  foreach(target ${arg_UNPARSED_ARGUMENTS})
     set(pending ${target})
     set(seen)
     while(pending)
@@ -52,7 +65,7 @@ function(check_no_window_system)
         continue()
       endif()
       list(APPEND seen ${current})
-      if(current MATCHES "Qt6?::(Gui|Widgets|OpenGL|OpenGLWidgets|Quick|Qml|Svg|SvgWidgets|PrintSupport)$")
+      if(current MATCHES "Qt6?::(${forbidden})$")
         message(FATAL_ERROR "${target} must not depend on ${current}: it is linked by programs without a window")
       endif()
       if(TARGET ${current} AND NOT current MATCHES "^Qt6?::")

@@ -1,0 +1,91 @@
+#include "pictures/glyph_bitmap.h"
+
+namespace pictures {
+
+qint64 DarknessThreshold(int greyAdjust)
+{
+    return kDarknessBase + kGreyStep * greyAdjust;
+}
+
+qint64 ColourValue(QRgb pixel)
+{
+    return qint64(qBlue(pixel)) * 65536 + qGreen(pixel) * 256 + qRed(pixel);
+}
+
+bool IsDark(QRgb pixel, qint64 threshold)
+{
+    return ColourValue(pixel) < threshold;
+}
+
+namespace {
+
+// Packs the rectangle's rows, top to bottom, each left to right. Its width
+// is a multiple of 8, so a byte never spans two rows.
+void packRect(const QImage &rgb, int left, int width, qint64 threshold, QByteArray &out)
+{
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y)) + left;
+        for (int x = 0; x < width; x += 8) {
+            quint8 byte = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (IsDark(line[x + bit], threshold))
+                    byte |= quint8(0x80 >> bit);
+            }
+            out.append(char(byte));
+        }
+    }
+}
+
+QImage asRgb(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+               ? image
+               : image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+QByteArray PackRows(const QImage &image, qint64 threshold)
+{
+    if (image.isNull() || image.width() % 16 != 0)
+        return {};
+    QByteArray out;
+    out.reserve(image.width() / 8 * image.height());
+    packRect(asRgb(image), 0, image.width(), threshold, out);
+    return out;
+}
+
+QByteArray PackCells(const QImage &image, int cellSize, qint64 threshold)
+{
+    if (image.isNull() || cellSize <= 0 || cellSize % 8 != 0 || image.height() != cellSize
+        || image.width() % cellSize != 0)
+        return {};
+    const QImage rgb = asRgb(image);
+    QByteArray out;
+    out.reserve(image.width() / 8 * cellSize);
+    for (int left = 0; left < image.width(); left += cellSize)
+        packRect(rgb, left, cellSize, threshold, out);
+    return out;
+}
+
+int TrimmedWidth(const QImage &image, int step)
+{
+    int rightmost = -1;
+    if (!image.isNull()) {
+        const QImage rgb = asRgb(image);
+        for (int y = 0; y < rgb.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+            for (int x = rgb.width() - 1; x > rightmost; --x) {
+                if (ColourValue(line[x]) == 0) {
+                    rightmost = x;
+                    break;
+                }
+            }
+        }
+    }
+    if (rightmost < 0)
+        return step;
+    return (rightmost + step) / step * step;
+}
+
+} // namespace pictures
