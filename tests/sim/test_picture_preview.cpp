@@ -113,6 +113,26 @@ QByteArray cellOrder(const QImage &img, int dots)
     return out;
 }
 
+// Text drawn as the logo panel's static characters would be: 96 x 48 dots,
+// white where the strokes cover at least half a dot.
+QImage logoDots(const QString &text)
+{
+    QImage img(96, 48, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+        f.setPixelSize(44);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(img.rect(), Qt::AlignCenter, text);
+    }
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qAlpha(img.pixel(x, y)) >= 128 ? qRgba(255, 255, 255, 255) : 0);
+    return img;
+}
+
 // Rows top to bottom, leftmost dot in bit 7.
 QByteArray rowOrder(const QImage &img)
 {
@@ -326,8 +346,9 @@ void PicturePreviewTest::windowListsAndShowsSlots()
     const QByteArray codes = platform::toGbk(QStringLiteral("欢迎收看新闻联播"));
     driver.feedLocal(devlink::ScrollTextHeader(all, devlink::kScrollRefresh)
                      + devlink::ScrollTextSizeBlock(0, quint16(codes.size())) + codes);
+    const QImage logo = logoDots(QStringLiteral("台标"));
     driver.feedLocal(devlink::StaticPictureHeader(all, 96, 48, placement(40, 60, 0x06), 0)
-                     + rowOrder(pattern));
+                     + rowOrder(logo));
     window.refresh();
 
     auto *list = window.findChild<QListWidget *>(QStringLiteral("pictureSlots"));
@@ -351,12 +372,22 @@ void PicturePreviewTest::windowListsAndShowsSlots()
     QCOMPARE(QColor(image->pixmap().toImage().pixel(0, 0)), QColor(Qt::white));
     QCOMPARE(QColor(image->pixmap().toImage().pixel(4, 0)), QColor(Qt::black));
 
+    // The static characters dot for dot at their place, white on the blue screen.
+    const QImage raster = renderRaster(driver.bus().device(0).state(), driver.nowMs());
+    int set = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const bool dot = qAlpha(logo.pixel(x, y)) != 0;
+            set += dot ? 1 : 0;
+            QCOMPARE(QColor(raster.pixel(40 + x, 60 + y)), dot ? QColor(Qt::white) : kVideo);
+        }
+    QVERIFY(set > 100);
+
     list->setCurrentRow(0);
     const QImage shot = window.grab().toImage();
     const QString dir = qEnvironmentVariable("CAPTIONPUB_BUILD_DIR", QDir::tempPath());
     QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("captionsim_pictures.png")), "PNG"));
-    QVERIFY(renderRaster(driver.bus().device(0).state(), driver.nowMs())
-                .save(QDir(dir).filePath(QStringLiteral("captionsim_pictures_raster.png")), "PNG"));
+    QVERIFY(raster.save(QDir(dir).filePath(QStringLiteral("captionsim_pictures_raster.png")), "PNG"));
 }
 
 QTEST_MAIN(PicturePreviewTest)
