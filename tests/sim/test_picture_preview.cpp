@@ -364,9 +364,17 @@ void PicturePreviewTest::windowListsAndShowsSlots()
     expected.fill(Qt::black);
     QPainter(&expected).drawImage(0, 0, pattern);
     QCOMPARE(image->pixmap().toImage().convertToFormat(QImage::Format_RGB32), expected);
-    // A refresh keeps the choice.
+    // A refresh keeps the choice; the slot stored again shows its new cells.
     window.refresh();
     QCOMPARE(list->currentRow(), 0);
+    driver.feedLocal(slotFrame(7, false, QByteArray(576, '\xFF'), 2, false));
+    window.refresh();
+    QCOMPARE(list->currentRow(), 0);
+    QImage allSet(96, 48, QImage::Format_RGB32);
+    allSet.fill(Qt::white);
+    QCOMPARE(image->pixmap().toImage().convertToFormat(QImage::Format_RGB32), allSet);
+    driver.feedLocal(slotFrame(7, false, cellOrder(pattern, 48), 2, false));
+    window.refresh();
     list->setCurrentRow(1);
     QCOMPARE(image->pixmap().size(), QSize(32, 32));
     QCOMPARE(QColor(image->pixmap().toImage().pixel(0, 0)), QColor(Qt::white));

@@ -168,23 +168,25 @@ void PreviewWindow::showChosenSlot()
 {
     const QListWidgetItem *item = slots_->currentItem();
     if (!item) {
-        slotShown_ = QImage();
+        slotShownKey_ = -1;
+        slotShownCells_.clear();
         slotImage_->clear();
         slotImage_->resize(0, 0);
         return;
     }
     const int key = item->data(Qt::UserRole).toInt();
-    const DeviceState &s = driver_.bus().device(shownDevice()).state();
-    const QImage dots = slotDotImage(s.pictureSlots[key / 30][key % 30], key / 30);
+    const PictureSlot &slot = driver_.bus().device(shownDevice()).state().pictureSlots[key / 30][key % 30];
+    if (key == slotShownKey_ && slot.cells == slotShownCells_)
+        return;   // the frame timer asks again and again
+    slotShownKey_ = key;
+    slotShownCells_ = slot.cells;
     // White dots on black, one screen pixel per dot.
+    const QImage dots = slotDotImage(slot, key / 30);
     QImage shown(dots.size(), QImage::Format_RGB32);
     shown.fill(Qt::black);
     QPainter(&shown).drawImage(0, 0, dots);
-    if (shown != slotShown_) {
-        slotShown_ = shown;
-        slotImage_->setPixmap(QPixmap::fromImage(shown));
-        slotImage_->resize(shown.size());
-    }
+    slotImage_->setPixmap(QPixmap::fromImage(shown));
+    slotImage_->resize(shown.size());
 }
 
 void PreviewWindow::addLogLine(const QString &line)

@@ -6,7 +6,7 @@
 
 #include "sim/device_bus.h"
 
-#include <QImage>
+#include <QByteArray>
 #include <QWidget>
 
 class QComboBox;
@@ -56,7 +56,8 @@ private:
     QPlainTextEdit *state_;
     QListWidget *slots_;          // one row per filled slot; data: size * 30 + slot
     QLabel *slotImage_;
-    QImage slotShown_;
+    int slotShownKey_ = -1;       // what slotImage_ shows
+    QByteArray slotShownCells_;
     QPlainTextEdit *log_;
     QTimer *frameTimer_;
 };
