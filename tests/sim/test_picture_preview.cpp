@@ -181,6 +181,7 @@ private slots:
     void slotCellsLeftToRight_data();
     void slotCellsLeftToRight();
     void slotCellOrder();
+    void slotShownAtOnceScrolls();
     void windowListsAndShowsSlots();
 };
 
@@ -327,6 +328,44 @@ void PicturePreviewTest::slotCellOrder()
                 set << QPoint(x, y);
     QCOMPARE(set, (QList<QPoint>{{47, 0}, {48, 0}, {95, 47}}));
     QCOMPARE(QColor(shown.pixel(48, 0)), QColor(Qt::white));
+}
+
+void PicturePreviewTest::slotShownAtOnceScrolls()
+{
+    // The scroll line at 300 with no bar, brightest, fastest, from the left edge.
+    devlink::ScrollParameters params;
+    params.repetitionsIndex = 24;
+    params.verticalPosition = 300;
+    params.barEffect = 6;
+    params.speed = 0;
+    const devlink::Destination all;
+    DeviceBus bus;
+    bus.add(DeviceConfig{});
+    bus.feed(devlink::VideoBackgroundCommand(2) + devlink::ScrollParametersHeader(all)
+                 + devlink::ScrollParametersBlock(params), 0, 0);
+    const QImage pattern = pattern96();
+    devlink::PictureTextSlot slot;
+    slot.cellCount = 2;
+    slot.slotNumber = 5;
+    slot.showAtOnce = true;
+    bus.feed(devlink::PictureTextHeader(all, slot) + devlink::PictureTextPayload(cellOrder(pattern, 48), 2, false),
+             0, 1000);
+    QCOMPARE(bus.device(0).state().caption.slot, 4);
+    // A second later the whole strip is on the picture: every set dot is one
+    // white pixel of the 48 lines, and nothing else is white.
+    int setDots = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 96; ++x)
+            setDots += qAlpha(pattern.pixel(x, y)) ? 1 : 0;
+    const QImage raster = renderRaster(bus.device(0).state(), 2000);
+    int white = 0;
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kRasterWidth; ++x)
+            if (QColor(raster.pixel(x, y)) == QColor(Qt::white)) {
+                QVERIFY(y >= 300 && y < 348);
+                ++white;
+            }
+    QCOMPARE(white, setDots);
 }
 
 void PicturePreviewTest::windowListsAndShowsSlots()
