@@ -215,6 +215,16 @@ void PictureCommandsTest::displayParameters()
     QCOMPARE(c.seconds, 20);
     QCOMPARE(c.shownMs, qint64(1000));
     QCOMPARE(c.closeAtMs, qint64(21000));
+    // Read back (no scrolling caption, so the 39 bytes alone): width in bytes,
+    // height, offset, line, colour at P28 to P34.
+    QByteArray readBack;
+    readBack.append(char(2));
+    readBack.append(QByteArray("\x00\x02", 2));
+    readBack.append(char(quint8(applies ? offset : 8)));
+    readBack.append(char(quint8((applies ? line : 150) >> 8)));
+    readBack.append(char(quint8((applies ? line : 150) & 0xFF)));
+    readBack.append(char(quint8(applies ? colour : 48)));
+    QCOMPARE(bus.device(0).captionInfoBody(6000).mid(28, 7), readBack);
 }
 
 void PictureCommandsTest::displayParametersWithNothingHeld()
