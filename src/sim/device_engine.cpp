@@ -302,14 +302,31 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         break;
     }
     case devlink::CmdPictureTextMessage: {
+        const int cells = f.at(5);
         const int size = f.at(6);
         const int slot = f.at(7);
-        const int cells = f.at(5);
-        const int cellBytes = size == 0 ? 288 : 128;
+        if (cells == 0 || size > 1 || slot >= int(s.pictureSlots[0].size()) || f.at(10) != cells) {
+            ++s.malformed;
+            break;
+        }
+        // The cells, then 01 n n A1 F2 and one mark per cell: A1 F5 when the
+        // message was a picture, A1 EE when it was text. A tail that does not
+        // say so is a garbled frame, and the slot keeps what it had.
+        const int bitmapBytes = cells * (size == 0 ? 288 : 128);
+        const QByteArray tail = payload.mid(bitmapBytes);
+        const QByteArray mark = tail.mid(5, 2);
+        const bool picture = mark == QByteArray("\xA1\xF5", 2);
+        const bool text = mark == QByteArray("\xA1\xEE", 2);
+        if (payload.size() != bitmapBytes + 5 + 2 * cells
+            || !tail.startsWith(bytes({0x01, cells, cells, 0xA1, 0xF2}))
+            || (!picture && !text) || tail.mid(5) != mark.repeated(cells)) {
+            ++s.malformed;
+            break;
+        }
         PictureSlot &ps = s.pictureSlots[size][slot];
-        ps.cells = payload.left(cells * cellBytes);
+        ps.cells = payload.left(bitmapBytes);
         ps.count = cells;
-        ps.fromPicture = payload.mid(cells * cellBytes + 5, 2) == QByteArray("\xA1\xF5", 2);
+        ps.fromPicture = picture;
         if (f.at(8)) {
             s.caption = ScrollCaption{};
             s.caption.slot = slot;
@@ -333,6 +350,10 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         c.colour = f.at(10);
         c.seconds = f.word(14);
         c.bitmap = payload;
+        if (c.widthBytes == 0 || c.height == 0 || c.bitmap.size() != c.widthBytes * c.height) {
+            ++s.malformed;
+            break;
+        }
         c.shownMs = nowMs;
         c.closeAtMs = c.seconds > 0 ? nowMs + c.seconds * 1000LL : -1;
         s.still = c;
@@ -367,6 +388,10 @@ QList<Reply> DeviceEngine::handle(const Frame &f, qint64 nowMs)
         }
     }
     case devlink::CmdStaticDisplayParameters:
+        // Moves and recolours what is held; with nothing held there is
+        // nothing to move, and the next picture brings its own place.
+        if (s.still.kind == StaticCaption::None)
+            break;
         s.still.hoffset = f.at(4);
         s.still.vpos = f.word(5);
         s.still.colour = f.at(7);

@@ -246,8 +246,9 @@ FrameInfo describeFrame(const Frame &f)
         o[QStringLiteral("slot")] = f.at(7) + 1;
         o[QStringLiteral("show")] = f.at(8) != 0;
         o[QStringLiteral("source")] = picture ? QStringLiteral("picture") : QStringLiteral("text");
-        info.meaning = QStringLiteral("store %1 %2 cells from %3 in slot %4%5")
+        info.meaning = QStringLiteral("store %1 %2 cell%3 from %4 in slot %5%6")
                            .arg(cells).arg(f.at(6) ? QStringLiteral("small") : QStringLiteral("large"),
+                                           cells == 1 ? QString() : QStringLiteral("s"),
                                            picture ? QStringLiteral("a picture") : QStringLiteral("text"))
                            .arg(f.at(7) + 1)
                            .arg(f.at(8) ? QStringLiteral(", show now") : QString());

@@ -113,9 +113,9 @@ QByteArray demoFrames()
             bitmap.append(char(v));
         }
     devlink::StaticPlacement place;
-    place.horizontalOffset = 20;
+    place.horizontalOffset = 40;
     place.verticalPosition = 40;
-    place.colour = 0 * 32 + 9;
+    place.colour = 0 * 32 + 1;   // brightest, over see-through grey B
     out += devlink::StaticPictureHeader(all, logo.width(), quint16(logo.height()), place, 0) + bitmap;
     return out;
 }

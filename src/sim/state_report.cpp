@@ -35,6 +35,7 @@ QJsonObject staticJson(const StaticCaption &c)
         o["text"] = decodeDeviceText(c.codes, true);
     } else {
         o["bitmapBytes"] = int(c.bitmap.size());
+        o["bitmap"] = devlink::toHexText(c.bitmap);   // row order, as sent
     }
     return o;
 }
@@ -70,7 +71,9 @@ QJsonObject stateJson(const DeviceState &s, qint64 nowMs)
             if (!s.pictureSlots[size][i].isEmpty())
                 slotList.append(QJsonObject{{"size", size}, {"slot", i + 1},
                                          {"cells", s.pictureSlots[size][i].count},
-                                         {"picture", s.pictureSlots[size][i].fromPicture}});
+                                         {"picture", s.pictureSlots[size][i].fromPicture},
+                                         // cell order, as sent
+                                         {"bitmap", devlink::toHexText(s.pictureSlots[size][i].cells)}});
     o["pictureSlots"] = slotList;
     o["video"] = s.video;
     o["outline"] = s.outline;
@@ -132,18 +135,30 @@ QString stateText(const DeviceState &s, qint64 nowMs)
                                                                          : decodeDeviceText(s.bootCodes, false));
     l << QStringLiteral("Power-on static: %1").arg(s.bootStill.kind == StaticCaption::None ? "none" : "text");
     int filled = 0;
-    QStringList slotNames;
+    QStringList slotLines;
     for (int size = 0; size < 2; ++size)
         for (int i = 0; i < 30; ++i)
             if (!s.pictureSlots[size][i].isEmpty()) {
                 ++filled;
-                slotNames << QStringLiteral("%1%2").arg(size ? "S" : "L").arg(i + 1);
+                slotLines << QStringLiteral("  ") + slotSummary(size, i, s.pictureSlots[size][i]);
             }
-    l << QStringLiteral("Picture-text slots: %1 %2").arg(filled).arg(slotNames.join(' '));
+    l << QStringLiteral("Picture-text slots: %1").arg(filled);
+    l << slotLines;
     l << QStringLiteral("Font library: %1%2 of 51 blocks")
              .arg(s.fontErased ? QStringLiteral("erased, ") : QString()).arg(s.fontBlocksStored);
     l << QStringLiteral("Frames heard %1, malformed %2, restarts %3").arg(s.framesHeard).arg(s.malformed).arg(s.restarts);
     return l.join('\n');
+}
+
+QString slotSummary(int size, int slot, const PictureSlot &content)
+{
+    return QStringLiteral("%1%2: %3, %4 cell%5, from %6")
+        .arg(size ? QLatin1Char('S') : QLatin1Char('L'))
+        .arg(slot + 1, 2, 10, QLatin1Char('0'))
+        .arg(size ? QStringLiteral("small") : QStringLiteral("large"))
+        .arg(content.count)
+        .arg(content.count == 1 ? QString() : QStringLiteral("s"))
+        .arg(content.fromPicture ? QStringLiteral("picture") : QStringLiteral("text"));
 }
 
 } // namespace sim

@@ -30,7 +30,7 @@ QByteArray captionAndPicture()
     out += devlink::ScrollTextHeader(all, devlink::kScrollRefresh)
         + devlink::ScrollTextSizeBlock(0, quint16(codes.size())) + codes;
     devlink::StaticPlacement place;
-    place.horizontalOffset = 20;   // 40 dots
+    place.horizontalOffset = 20;   // dots
     place.verticalPosition = 40;
     place.colour = 16;             // brightest, no background
     out += devlink::StaticPictureHeader(all, 64, 32, place, 0) + QByteArray(8 * 32, '\xFF');

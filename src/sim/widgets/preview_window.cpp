@@ -10,8 +10,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,22 +75,36 @@ PreviewWindow::PreviewWindow(SimDriver &driver, QWidget *parent)
     log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log_->setFont(mono);
 
+    slots_ = new QListWidget(this);
+    slots_->setObjectName(QStringLiteral("pictureSlots"));
+    slotImage_ = new QLabel(this);
+    slotImage_->setObjectName(QStringLiteral("slotImage"));
+    slotImage_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *slotScroll = new QScrollArea(this);
+    slotScroll->setWidget(slotImage_);
+    slotScroll->setWidgetResizable(false);
+    slotScroll->setFixedHeight(48 + 24);
+    slotScroll->setStyleSheet(QStringLiteral("background: black"));
+
     auto *left = new QVBoxLayout;
     left->addWidget(screen_);
     left->addWidget(endpoints_);
+    left->addWidget(slotScroll);
     left->addStretch();
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(state_);
+    split->addWidget(slots_);
     split->addWidget(log_);
     split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 3);
     auto *right = new QVBoxLayout;
     right->addWidget(deviceChoice_);
     right->addWidget(split, 1);
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addLayout(right, 1);
-    resize(kFrameWidth + 560, kFrameHeight + 60);
+    resize(kFrameWidth + 560, kFrameHeight + 150);
 
     connect(&driver_, &SimDriver::lineEvent, this, &PreviewWindow::onLineEvent);
     connect(&driver_, &SimDriver::replySent, this, &PreviewWindow::onReply);
@@ -95,6 +112,7 @@ PreviewWindow::PreviewWindow(SimDriver &driver, QWidget *parent)
     connect(&driver_, &SimDriver::connectionDropped, this,
             [this](const QString &name) { addLogLine(QStringLiteral("dropped the connection %1").arg(name)); });
     connect(deviceChoice_, &QComboBox::currentIndexChanged, this, &PreviewWindow::refresh);
+    connect(slots_, &QListWidget::currentRowChanged, this, &PreviewWindow::showChosenSlot);
     frameTimer_ = new QTimer(this);
     connect(frameTimer_, &QTimer::timeout, this, &PreviewWindow::refresh);
     frameTimer_->start(40);
@@ -114,6 +132,61 @@ void PreviewWindow::refresh()
     const QString text = stateText(s, now);
     if (state_->toPlainText() != text)
         state_->setPlainText(text);
+    refreshSlots(s);
+}
+
+void PreviewWindow::refreshSlots(const DeviceState &s)
+{
+    QStringList rows;
+    QList<int> keys;
+    for (int size = 0; size < 2; ++size)
+        for (int i = 0; i < int(s.pictureSlots[size].size()); ++i)
+            if (!s.pictureSlots[size][i].isEmpty()) {
+                rows << slotSummary(size, i, s.pictureSlots[size][i]);
+                keys << size * 30 + i;
+            }
+    QStringList shown;
+    for (int r = 0; r < slots_->count(); ++r)
+        shown << slots_->item(r)->text();
+    if (shown == rows) {
+        showChosenSlot();   // a slot may have been stored again with the same size
+        return;
+    }
+    const int chosen = slots_->currentItem() ? slots_->currentItem()->data(Qt::UserRole).toInt() : -1;
+    QSignalBlocker quiet(slots_);
+    slots_->clear();
+    for (int r = 0; r < rows.size(); ++r) {
+        auto *item = new QListWidgetItem(rows[r], slots_);
+        item->setData(Qt::UserRole, keys[r]);
+        if (keys[r] == chosen)
+            slots_->setCurrentItem(item);
+    }
+    showChosenSlot();
+}
+
+void PreviewWindow::showChosenSlot()
+{
+    const QListWidgetItem *item = slots_->currentItem();
+    if (!item) {
+        slotShownKey_ = -1;
+        slotShownCells_.clear();
+        slotImage_->clear();
+        slotImage_->resize(0, 0);
+        return;
+    }
+    const int key = item->data(Qt::UserRole).toInt();
+    const PictureSlot &slot = driver_.bus().device(shownDevice()).state().pictureSlots[key / 30][key % 30];
+    if (key == slotShownKey_ && slot.cells == slotShownCells_)
+        return;   // the frame timer asks again and again
+    slotShownKey_ = key;
+    slotShownCells_ = slot.cells;
+    // White dots on black, one screen pixel per dot.
+    const QImage dots = slotDotImage(slot, key / 30);
+    QImage shown(dots.size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    QPainter(&shown).drawImage(0, 0, dots);
+    slotImage_->setPixmap(QPixmap::fromImage(shown));
+    slotImage_->resize(shown.size());
 }
 
 void PreviewWindow::addLogLine(const QString &line)

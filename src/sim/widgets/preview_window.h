@@ -1,13 +1,17 @@
 #pragma once
 // The virtual device's window: the PAL frame it overlays, and beside it the
-// device state and a readable log of the frames received and answers sent.
+// device state, the filled picture-text slots (the chosen one's cells shown
+// dot for dot under the frame) and a readable log of the frames received and
+// answers sent.
 
 #include "sim/device_bus.h"
 
+#include <QByteArray>
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QTimer;
 
@@ -42,12 +46,18 @@ private:
     void onLineEvent(const LineEvent &event);
     void onReply(quint8 from, const QByteArray &bytes);
     int shownDevice() const;
+    void refreshSlots(const DeviceState &state);
+    void showChosenSlot();
 
     SimDriver &driver_;
     ScreenView *screen_;
     QComboBox *deviceChoice_;
     QLabel *endpoints_;
     QPlainTextEdit *state_;
+    QListWidget *slots_;          // one row per filled slot; data: size * 30 + slot
+    QLabel *slotImage_;
+    int slotShownKey_ = -1;       // what slotImage_ shows
+    QByteArray slotShownCells_;
     QPlainTextEdit *log_;
     QTimer *frameTimer_;
 };

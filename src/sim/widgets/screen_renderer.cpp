@@ -43,38 +43,30 @@ QColor textBackground(int index)
     }
 }
 
-// The colour byte of a static picture: 17 backgrounds, or a yellow preset.
-void pictureColours(quint8 colour, QColor *ink, QColor *background)
+// Set dots of packed rows (leftmost dot in bit 7) as white pixels from x0.
+void putDots(QImage &img, const QByteArray &bits, int from, int x0, int rowBytes, int rows)
 {
-    const QColor lightYellow(255, 240, 90), darkYellow(200, 170, 30);
-    switch (colour) {
-    case 109: *ink = lightYellow; *background = Qt::black; return;
-    case 77: *ink = darkYellow; *background = Qt::black; return;
-    case 113: *ink = lightYellow; *background = QColor(0, 110, 0); return;
-    case 81: *ink = darkYellow; *background = QColor(0, 110, 0); return;
-    case 114: *ink = lightYellow; *background = Qt::transparent; return;
-    case 82: *ink = darkYellow; *background = Qt::transparent; return;
-    default: break;
+    const QRgb white = qRgba(255, 255, 255, 255);
+    for (int y = 0; y < rows; ++y)
+        for (int b = 0; b < rowBytes; ++b) {
+            const int at = from + y * rowBytes + b;
+            const quint8 v = at < bits.size() ? quint8(bits.at(at)) : 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (v & (0x80 >> bit))
+                    img.setPixel(x0 + b * 8 + bit, y, white);
+        }
+}
+
+// White dots turned to the ink colour, transparent stays transparent.
+QImage inked(const QImage &dots, const QColor &ink)
+{
+    QImage out = dots.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&out);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(out.rect(), ink);
     }
-    *ink = textColour((colour >> 5) & 3);
-    const int bg = colour & 0x1F;
-    static const int alphas[] = {70, 115, 160, 205};
-    if (bg < 4)
-        *background = QColor(30, 60, 200, alphas[bg]);
-    else if (bg < 8)
-        *background = QColor(20, 150, 40, alphas[bg - 4]);
-    else if (bg < 12)
-        *background = QColor(128, 128, 128, alphas[bg - 8]);
-    else if (bg == 12)
-        *background = QColor(30, 60, 200);
-    else if (bg == 13)
-        *background = QColor(20, 150, 40);
-    else if (bg == 14)
-        *background = QColor(96, 96, 96);
-    else if (bg == 15)
-        *background = Qt::black;
-    else
-        *background = Qt::transparent;
+    return out;
 }
 
 void paintVideo(QPainter &p, int choice)
@@ -136,25 +128,6 @@ void drawCells(QPainter &p, const QStringList &cells, int firstCell, int lastCel
     p.fillPath(path, ink);
 }
 
-// Cell-order dot data as an image of set dots in the ink colour.
-QImage slotImage(const PictureSlot &slot, int dots, const QColor &ink)
-{
-    QImage img(slot.count * dots, dots, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    const int rowBytes = dots / 8;
-    const QRgb c = ink.rgba();
-    for (int cell = 0; cell < slot.count; ++cell)
-        for (int y = 0; y < dots; ++y)
-            for (int b = 0; b < rowBytes; ++b) {
-                const int at = cell * dots * rowBytes + y * rowBytes + b;
-                const quint8 v = at < slot.cells.size() ? quint8(slot.cells.at(at)) : 0;
-                for (int bit = 0; bit < 8; ++bit)
-                    if (v & (0x80 >> bit))
-                        img.setPixel(cell * dots + b * 8 + bit, y, c);
-            }
-    return img;
-}
-
 void paintScroll(QPainter &p, const DeviceState &s, qint64 nowMs)
 {
     if (!s.scrollShown(nowMs))
@@ -190,7 +163,7 @@ void paintScroll(QPainter &p, const DeviceState &s, qint64 nowMs)
     p.setClipRect(QRect(left, 0, kRasterWidth - left, kFrameHeight));
     const QColor ink = textColour(sp.brightness);
     if (fromSlot) {
-        p.drawImage(QPointF(x0, top), slotImage(*slot, dots, ink));
+        p.drawImage(QPointF(x0, top), inked(slotDotImage(*slot, s.caption.size), ink));
     } else {
         const int first = int((left - x0) / dots) - 1;
         const int last = int((kRasterWidth - x0) / dots) + 1;
@@ -204,38 +177,28 @@ void paintStatic(QPainter &p, const DeviceState &s, qint64 nowMs)
     if (!s.staticShown(nowMs))
         return;
     const StaticCaption &c = s.still;
-    const int width = c.widthDots();
-    const int height = c.heightDots();
-    const int top = qBound(0, c.vpos, qMax(0, kFrameHeight - height));
+    const StaticLook look = staticLook(c.colour);
     if (c.kind == StaticCaption::Text) {
+        const int width = c.widthDots();
+        const int height = c.heightDots();
+        const int top = qBound(0, c.vpos, qMax(0, kFrameHeight - height));
         const int left = c.hoffset * 4;   // the offset list counts in steps of 4 dots
         const int dots = c.size ? 32 : 48;
-        p.fillRect(QRect(left - 4, top - 4, width + 8, height + 8), textBackground(c.colour & 0x1F));
+        p.fillRect(QRect(left - 4, top - 4, width + 8, height + 8), look.background);
         const QString text = decodeDeviceText(c.codes, true);
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
             const QByteArray lineCodes = platform::toGbk(lines[i]);
             drawCells(p, cellsOf(lineCodes), 0, 1000, left, top + i * (dots + c.spacing), dots,
-                      textColour((c.colour >> 5) & 3), s.outline);
+                      look.ink, s.outline);
         }
         return;
     }
-    const int left = c.hoffset * 2;   // the picture's offset counts in steps of 2 dots
-    QColor ink, background;
-    pictureColours(c.colour, &ink, &background);
-    p.fillRect(QRect(left, top, width, height), background);
-    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    const QRgb rgb = ink.rgba();
-    for (int y = 0; y < height; ++y)
-        for (int b = 0; b < c.widthBytes; ++b) {
-            const int at = y * c.widthBytes + b;
-            const quint8 v = at < c.bitmap.size() ? quint8(c.bitmap.at(at)) : 0;
-            for (int bit = 0; bit < 8; ++bit)
-                if (v & (0x80 >> bit))
-                    img.setPixel(b * 8 + bit, y, rgb);
-        }
-    p.drawImage(left, top, img);
+    // A picture sits with its top-left dot at (offset, line), one dot a
+    // raster pixel; whatever reaches past the raster is cut off.
+    const QRect block(c.hoffset, c.vpos, c.widthDots(), c.heightDots());
+    p.fillRect(block, look.background);
+    p.drawImage(block.topLeft(), inked(pictureDotImage(c), look.ink));
 }
 
 } // namespace
@@ -258,17 +221,65 @@ int scrollPasses(int code)
     }
 }
 
-QImage renderScreen(const DeviceState &s, qint64 nowMs)
+StaticLook staticLook(quint8 colour)
+{
+    // The yellow presets are whole bytes; their background codes (13, 17, 18)
+    // lie beyond the seven backgrounds, so no brightness is mistaken for one.
+    const QColor lightYellow(255, 255, 0), darkYellow(192, 192, 0), green(0, 128, 0);
+    switch (colour) {
+    case 109: return {lightYellow, Qt::black};
+    case 77: return {darkYellow, Qt::black};
+    case 113: return {lightYellow, green};
+    case 81: return {darkYellow, green};
+    case 114: return {lightYellow, Qt::transparent};
+    case 82: return {darkYellow, Qt::transparent};
+    default: break;
+    }
+    // Brightness in bits 5 and 6, the background in bits 0 to 4; background
+    // codes beyond the seven show none.
+    return {textColour((colour >> 5) & 3), textBackground(colour & 0x1F)};
+}
+
+QImage pictureDotImage(const StaticCaption &c)
+{
+    if (c.kind != StaticCaption::Picture || c.widthBytes <= 0 || c.height <= 0)
+        return {};
+    QImage img(c.widthBytes * 8, c.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    putDots(img, c.bitmap, 0, 0, c.widthBytes, c.height);
+    return img;
+}
+
+QImage slotDotImage(const PictureSlot &slot, int size)
+{
+    if (slot.isEmpty())
+        return {};
+    // Each cell whole before the next: its rows top to bottom.
+    const int dots = size ? 32 : 48;
+    const int cellBytes = dots * dots / 8;
+    QImage img(slot.count * dots, dots, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int cell = 0; cell < slot.count; ++cell)
+        putDots(img, slot.cells, cell * cellBytes, cell * dots, dots / 8, dots);
+    return img;
+}
+
+QImage renderRaster(const DeviceState &s, qint64 nowMs)
 {
     QImage raster(kRasterWidth, kFrameHeight, QImage::Format_RGB32);
-    {
-        QPainter p(&raster);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintVideo(p, s.video);
-        paintStatic(p, s, nowMs);
-        paintScroll(p, s, nowMs);
-    }
-    return raster.scaled(kFrameWidth, kFrameHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter p(&raster);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintVideo(p, s.video);
+    paintStatic(p, s, nowMs);
+    paintScroll(p, s, nowMs);
+    p.end();
+    return raster;
+}
+
+QImage renderScreen(const DeviceState &s, qint64 nowMs)
+{
+    return renderRaster(s, nowMs).scaled(kFrameWidth, kFrameHeight, Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
 }
 
 } // namespace sim
