@@ -63,6 +63,8 @@ private slots:
     void frameToQueueAndAddress();
     void renderingControlsShapeTheLogo_data();
     void renderingControlsShapeTheLogo();
+    void shiftEntryMovesTheText_data();
+    void shiftEntryMovesTheText();
     void greyAdjustEmptyBoxBecomesZero();
     void heightLimitAtItsEdge_data();
     void heightLimitAtItsEdge();
@@ -303,6 +305,46 @@ void StaticCharactersTest::renderingControlsShapeTheLogo()
     c.extraHeightIndex = extraIndex;
     QVERIFY(download(rig, c).sent);
     QCOMPARE(writesAsHex(rig).first(), header);
+}
+
+void StaticCharactersTest::shiftEntryMovesTheText_data()
+{
+    QTest::addColumn<int>("shiftIndex");
+    QTest::addColumn<int>("rowsDown");
+    // Entry 60 is "原形"; each entry away from it is one step of 2 pixels.
+    QTest::newRow("上移1") << 59 << -2;
+    QTest::newRow("下移1") << 61 << 2;
+    QTest::newRow("下移3") << 63 << 6;
+}
+
+void StaticCharactersTest::shiftEntryMovesTheText()
+{
+    QFETCH(int, shiftIndex);
+    QFETCH(int, rowsDown);
+    // The bitmap sent for "中" at 32 dots: 32 rows.
+    const auto bitmap = [](int index) {
+        LinkRig rig;
+        LogoTextControls c;
+        c.renderSource = QStringLiteral("中");
+        c.fontName = kSong;
+        c.shiftIndex = index;
+        if (!download(rig, c).sent)
+            qFatal("not sent");
+        return rig.port().written().mid(16);
+    };
+    const QByteArray plain = bitmap(60);
+    const QByteArray moved = bitmap(shiftIndex);
+    const int row = int(plain.size()) / 32;
+    QCOMPARE(plain.size(), row * 32);
+    QCOMPARE(moved.size(), plain.size());
+    QVERIFY(plain.count('\0') < plain.size());
+    const int kept = (32 - std::abs(rowsDown)) * row;
+    if (rowsDown > 0) {
+        QCOMPARE(moved.mid(rowsDown * row), plain.left(kept));
+        QCOMPARE(moved.left(rowsDown * row), QByteArray(rowsDown * row, '\0'));
+    } else {
+        QCOMPARE(moved.left(kept), plain.mid(-rowsDown * row));
+    }
 }
 
 void StaticCharactersTest::greyAdjustEmptyBoxBecomesZero()
