@@ -140,12 +140,17 @@ std::optional<QString> CheckPictureSize(QSize size)
 
 LoadedPicture LoadPicture(const QString &path)
 {
+    return LoadPicture(path, CheckPictureSize);
+}
+
+LoadedPicture LoadPicture(const QString &path, const PictureSizeCheck &check)
+{
     QImageReader reader(path);
     reader.setAllocationLimit(kDecoderMegabytes);
     // Refuse from the header, before the decoder allocates anything.
     const QSize announced = reader.size();
     if (announced.isValid()) {
-        if (const auto refusal = CheckPictureSize(announced))
+        if (const auto refusal = check(announced))
             return {QImage(), *refusal};
     }
     QFile file(path);
@@ -156,7 +161,7 @@ LoadedPicture LoadPicture(const QString &path)
     if (!reader.read(&decoded) || decoded.isNull() || !complete(file.readAll(), format))
         return {QImage(), kUnreadableText};
     // Not every format announces its size.
-    if (const auto refusal = CheckPictureSize(decoded.size()))
+    if (const auto refusal = check(decoded.size()))
         return {QImage(), *refusal};
     return {onWhite(decoded), QString()};
 }

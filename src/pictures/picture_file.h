@@ -7,6 +7,7 @@
 
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace pictures {
@@ -42,5 +43,11 @@ struct LoadedPicture {
     QString message;
 };
 LoadedPicture LoadPicture(const QString &path);
+
+// The same against other limits: check gives the message refusing a size,
+// or nothing. It must refuse whatever the decoder's memory bound cannot hold
+// (pictures of a few hundred thousand pixels are fine).
+using PictureSizeCheck = std::function<std::optional<QString>(QSize)>;
+LoadedPicture LoadPicture(const QString &path, const PictureSizeCheck &check);
 
 } // namespace pictures
