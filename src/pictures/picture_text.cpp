@@ -225,8 +225,8 @@ void recordAndSend(operation::OperationContext &ctx, const SlotTarget &target,
 
 } // namespace
 
-SlotDownloadResult DownloadCharacters(operation::OperationContext &ctx,
-                                      const CharacterDownloadRequest &request)
+SlotDownloadResult DownloadSlotText(operation::OperationContext &ctx,
+                                      const SlotTextRequest &request)
 {
     SlotDownloadResult result;
     const int cellSize = MessageCellSize(request.target.small);

@@ -121,7 +121,7 @@ struct SlotTarget {
     bool showAtOnce = true;      // "下载完毕立即显示"
 };
 
-struct CharacterDownloadRequest {
+struct SlotTextRequest {
     QString text;                // the message text box
     QString fontName;
     int zoom = 0;                // -20 to 20
@@ -148,8 +148,8 @@ struct SlotDownloadResult {
 };
 
 // The click of "下载字符".
-SlotDownloadResult DownloadCharacters(operation::OperationContext &ctx,
-                                      const CharacterDownloadRequest &request);
+SlotDownloadResult DownloadSlotText(operation::OperationContext &ctx,
+                                      const SlotTextRequest &request);
 
 // The click of "下载图片".
 SlotDownloadResult DownloadPictureToSlot(operation::OperationContext &ctx,

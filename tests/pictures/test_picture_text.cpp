@@ -55,10 +55,10 @@ QByteArray fileBytesOf(LinkRig &rig, const QString &name)
     return fileBytes(rig.settings.folder(), name);
 }
 
-CharacterDownloadRequest characters(const QString &text, SlotTarget target = {},
+SlotTextRequest characters(const QString &text, SlotTarget target = {},
                                     const devlink::Destination &to = {255, {}})
 {
-    CharacterDownloadRequest r;
+    SlotTextRequest r;
     r.text = text;
     r.fontName = InstalledFonts().value(0);
     r.target = target;
@@ -195,7 +195,7 @@ void PictureTextTest::blankMessageFrame()
     QFETCH(QByteArray, header);
     QFETCH(int, cellBytes);
     LinkRig rig;
-    const SlotDownloadResult r = DownloadCharacters(rig.ctx, characters(text, {small, slot, showAtOnce}));
+    const SlotDownloadResult r = DownloadSlotText(rig.ctx, characters(text, {small, slot, showAtOnce}));
     QVERIFY(r.sent);
     QVERIFY(r.recorded);
     QCOMPARE(r.messageText, TrimTrailingBreaks(text));
@@ -216,11 +216,11 @@ void PictureTextTest::blankMessageFrame()
 void PictureTextTest::messageToQueueAndAddress()
 {
     LinkRig queued;
-    QVERIFY(DownloadCharacters(queued.ctx, characters("", {}, {255, QByteArray::fromHex("030AC8")}))
+    QVERIFY(DownloadSlotText(queued.ctx, characters("", {}, {255, QByteArray::fromHex("030AC8")}))
                 .sent);
     QCOMPARE(queued.port().writes.first(), QByteArray::fromHex("5A5BFF8101010000010301030AC8"));
     LinkRig one;
-    QVERIFY(DownloadCharacters(one.ctx, characters("", {}, {7, {}})).sent);
+    QVERIFY(DownloadSlotText(one.ctx, characters("", {}, {7, {}})).sent);
     QCOMPARE(one.port().writes.first(), QByteArray::fromHex("5A5B07810101000001" "0001"));
 }
 
@@ -232,7 +232,7 @@ void PictureTextTest::textTooLongRefused()
     style.fontName = InstalledFonts().value(0);
     const int cells = RenderSlotMessage(text, style).width() / 48;
     QVERIFY(cells > 41);
-    const SlotDownloadResult r = DownloadCharacters(rig.ctx, characters(text));
+    const SlotDownloadResult r = DownloadSlotText(rig.ctx, characters(text));
     QVERIFY(!r.sent);
     QVERIFY(!r.recorded);
     QCOMPARE(r.messageText, QString(200, QLatin1Char('W')));
@@ -317,7 +317,7 @@ void PictureTextTest::firstDownloadIntoSlot7()
 {
     LinkRig rig;
     const SlotDownloadResult r =
-        DownloadCharacters(rig.ctx, characters(QStringLiteral("台标\r\n字幕\r\n"), {false, 7, true}));
+        DownloadSlotText(rig.ctx, characters(QStringLiteral("台标\r\n字幕\r\n"), {false, 7, true}));
     QVERIFY(r.recorded);
     const QStringList lines = recordLines({{7, QStringLiteral("台标 字幕")}});
     QCOMPARE(fileBytesOf(rig, "DXD.TXT"), platform::toGbk(lines.join("\r\n")));
@@ -414,7 +414,7 @@ void PictureTextTest::portFaultShownOnce()
 {
     LinkRig rig;
     rig.ports.setup = [](FakeSerialPort &p) { p.failAfterWrites = 1; };
-    const SlotDownloadResult r = DownloadCharacters(rig.ctx, characters(""));
+    const SlotDownloadResult r = DownloadSlotText(rig.ctx, characters(""));
     QVERIFY(!r.sent);
     QVERIFY(r.recorded);
     QCOMPARE(rig.dialogs.messages.size(), 1);
