@@ -58,6 +58,12 @@ LoadResult LoadAddressBook(const QString &programFolder, const settings::Setting
     return result;
 }
 
+bool KeepDataFileAsFound(const QString &programFolder)
+{
+    const auto bytes = platform::readFileBytes(programFolder, kDataFileName);
+    return bytes && platform::writeFileAtomic(programFolder, kDataFileName + QStringLiteral(".bak"), *bytes);
+}
+
 QString SkippedEntriesText(int skipped)
 {
     return QStringLiteral("地址表文件 data.txt 中有%1条记录的地址码不是0-254的数字或与前面的记录重复，"

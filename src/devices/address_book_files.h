@@ -23,6 +23,9 @@ QString TicksText(const AddressBook &book);
 // Each replaces its file whole; false when it could not be written.
 bool SaveAddressBook(const QString &programFolder, const AddressBook &book);
 bool SaveTicks(const settings::SettingsStore &settings, const AddressBook &book);
+// Keeps data.txt as found beside it, as data.txt.bak (replacing an older
+// copy), before a book that skipped some of its entries is saved over it.
+bool KeepDataFileAsFound(const QString &programFolder);
 
 struct LoadResult {
     AddressBook book;

@@ -1,14 +1,10 @@
 #include "devices/widgets/address_book_panel.h"
 
-#include "platform/text_files.h"
-
 #include "devices/address_book_files.h"
 #include "platform/dialogs.h"
 #include "settings/settings_store.h"
 #include "widgets/twips.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,10 +130,7 @@ int AddressBookPanel::load()
         // Ticks go by place in the files: keeping entries in data.txt that
         // the book left out would shift every tick saved from now on. The
         // file as found is kept beside it, so nothing the operator wrote is lost.
-        const QString found = platform::findFileNoCase(programFolder_, QStringLiteral("data.txt"));
-        const QString backup = QDir(programFolder_).filePath(QStringLiteral("data.txt.bak"));
-        QFile::remove(backup);
-        QFile::copy(found, backup);
+        KeepDataFileAsFound(programFolder_);
         QStringList texts{SkippedEntriesText(loaded.skipped)};
         texts += saveFailures(true, true);
         dialogs_.message(kErrorTitle, texts.join(QLatin1Char('\n')), platform::MessageIcon::Error);
