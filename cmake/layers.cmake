@@ -27,11 +27,14 @@ set(LAYER_ALLOWED_devices/widgets ${_core_base} devices widgets)
 set(LAYER_ALLOWED_shell ${_core_base} ${_features} program widgets
     captions/widgets pictures/widgets devices/widgets)
 set(LAYER_ALLOWED_sim/widgets platform link sim)
+# The command-line program: the same operations as the window, no widget.
+# It reads its dry runs back with the devices' own frame reader.
+set(LAYER_ALLOWED_ctl ${_core_base} ${_features} program sim)
 # The programs' main files may use anything.
 set(LAYER_ALLOWED_app ${CAPTION_CORE_FOLDERS} ${CAPTION_GUI_CORE_FOLDERS} ${CAPTION_WIDGET_FOLDERS}
-    sim sim/widgets)
+    sim sim/widgets ctl)
 set(LAYER_FOLDERS ${CAPTION_CORE_FOLDERS} ${CAPTION_GUI_CORE_FOLDERS} ${CAPTION_WIDGET_FOLDERS}
-    sim sim/widgets app)
+    sim sim/widgets ctl app)
 
 # The sources of the given folders (their own files, not their subfolders),
 # without the programs' main files.

@@ -1,0 +1,718 @@
+#include "ctl/commands.h"
+
+#include "captions/caption_memory.h"
+#include "captions/caption_send.h"
+#include "captions/scroll_parameters.h"
+#include "captions/send_mode.h"
+#include "captions/static_options.h"
+#include "ctl/dry_run.h"
+#include "devices/address_book_files.h"
+#include "devices/device_scan.h"
+#include "devices/other_functions.h"
+#include "link/device_link.h"
+#include "link/port_names.h"
+#include "operation/link_choices.h"
+#include "operation/operation_context.h"
+#include "operation/port_faults.h"
+#include "pictures/picture_download.h"
+#include "pictures/picture_lists.h"
+#include "pictures/picture_text.h"
+#include "pictures/static_characters.h"
+#include "pictures/static_display.h"
+#include "platform/clock.h"
+#include "platform/gbk_codec.h"
+#include "platform/number_text.h"
+#include "platform/program_paths.h"
+#include "settings/parameter_files.h"
+#include "settings/settings_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace ctl {
+
+namespace {
+
+// A refusal of the command line or of the input before any operation runs.
+struct Stop {
+    int status = ExitOk;
+    QString message;
+};
+
+class Runner {
+public:
+    Runner(const Invocation &inv, Console &console, const InputReader &readInput)
+        : inv_(inv), console_(console), readInput_(readInput), dialogs_(console, inv.yes),
+          prompts_(console)
+    {
+    }
+
+    int run();
+
+private:
+    std::optional<Stop> setUp();
+    int outcome(bool done) const;
+    int finish(int status);
+
+    int send();
+    int params();
+    int picture();
+    int logo();
+    int slot();
+    int scan();
+    int display();
+    int captions();
+    int restart();
+    int baud();
+
+    // The text of a command: the word (or "-" for standard input), or --file.
+    std::optional<QString> text(int wordIndex, Stop *stop);
+    std::optional<int> number(const QString &option, int low, int high, Stop *stop) const;
+    pictures::DisplayParameterTexts displayParameters(const settings::StaticPictureParams &stored,
+                                                      Stop *stop) const;
+    std::optional<QString> existingFile(const QString &path, Stop *stop) const;
+    devlink::DestinationChoice destination() const;
+    int stop(const Stop &s);
+    int switched(devices::SwitchOutcome outcome);
+
+    const Invocation &inv_;
+    Console &console_;
+    const InputReader &readInput_;
+    ConsoleDialogs dialogs_;
+    ConsolePrompts prompts_;
+    std::unique_ptr<platform::Clock> clock_;
+    std::unique_ptr<devlink::PortFactory> ports_;
+    DryRunPortFactory *dryRun_ = nullptr;
+    std::unique_ptr<settings::SettingsStore> settings_;
+    std::unique_ptr<devlink::DeviceLink> link_;
+    std::unique_ptr<operation::OperationContext> ctx_;
+    QString programFolder_;
+    QJsonObject json_;
+};
+
+const QString kFileMissingText = QStringLiteral("文件不存在：%1");
+const QString kFontMissingText = QStringLiteral("字体未安装：%1");
+const QString kPortListClosedText = QStringLiteral("串口关闭，先选择串口");
+const QString kNoScanAddressesText =
+    QStringLiteral("没有要扫描的地址：请给出地址范围，或在地址簿中选中设备地址");
+
+std::optional<int> StoredIndex(const settings::SettingsStore &store, const QString &file, int max)
+{
+    if (const auto line = store.readFirstLine(file)) {
+        if (const auto v = platform::WholeInt(*line); v && *v >= 0 && *v <= max)
+            return *v;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ListIndex(const QStringList &items, const QString &value)
+{
+    const int found = int(items.indexOf(value));
+    if (found >= 0)
+        return found;
+    if (const auto index = WholeArgument(value); index && *index >= 0 && *index < items.size())
+        return *index;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString TextFromBytes(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = platform::fromGbk(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+std::optional<Stop> Runner::setUp()
+{
+    if (!inv_.home.isEmpty())
+        qputenv("CAPTIONPUB_HOME", QFile::encodeName(inv_.home));
+    programFolder_ = platform::programFolder();
+    settings_ = std::make_unique<settings::SettingsStore>(platform::settingsFolder());
+
+    QString port = inv_.port;
+    int comNumber = 1;
+    if (port.isEmpty()) {
+        const int stored = StoredIndex(*settings_, operation::kPortFile, 12).value_or(1);
+        if (stored == 0)
+            return Stop{ExitPortFault, kPortListClosedText};
+        comNumber = stored;
+    } else {
+        static const QRegularExpression com(QStringLiteral("^COM(\\d+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        const auto match = com.match(port);
+        if (match.hasMatch()) {
+            const int n = match.captured(1).toInt();
+            if (n < 1 || n > 12)
+                return Stop{ExitUsage, QStringLiteral("串口只能是 COM1～COM12、系统串口名或 tcp://主机:端口：%1").arg(port)};
+            comNumber = n;
+            port.clear();
+        }
+    }
+    const int baud = inv_.baud.value_or(
+        devlink::BaudRateForIndex(StoredIndex(*settings_, operation::kBaudFile, 7).value_or(7)));
+
+    if (inv_.dryRun) {
+        clock_ = std::make_unique<InstantClock>();
+        auto factory = std::make_unique<DryRunPortFactory>();
+        dryRun_ = factory.get();
+        ports_ = std::move(factory);
+    } else {
+        clock_ = std::make_unique<platform::SystemClock>();
+        ports_ = std::make_unique<devlink::SystemPortFactory>(clock_.get());
+    }
+    const QString folder = settings_->folder();
+    link_ = std::make_unique<devlink::DeviceLink>(*ports_, *clock_, [port, folder](int com) {
+        return port.isEmpty() ? devlink::ResolveSystemPort(com, folder) : port;
+    });
+    link_->setPortNumber(comNumber);
+    link_->setBaudRate(baud);
+    ctx_ = std::make_unique<operation::OperationContext>(
+        operation::OperationContext{*link_, *clock_, dialogs_, *settings_, prompts_});
+    return std::nullopt;
+}
+
+int Runner::run()
+{
+    if (const auto refused = setUp())
+        return stop(*refused);
+    const QString &c = inv_.command;
+    int status = ExitUsage;
+    if (c == QLatin1String("send"))
+        status = send();
+    else if (c == QLatin1String("params"))
+        status = params();
+    else if (c == QLatin1String("picture"))
+        status = picture();
+    else if (c == QLatin1String("logo"))
+        status = logo();
+    else if (c == QLatin1String("slot"))
+        status = slot();
+    else if (c == QLatin1String("scan"))
+        status = scan();
+    else if (c == QLatin1String("display"))
+        status = display();
+    else if (c == QLatin1String("captions"))
+        status = captions();
+    else if (c == QLatin1String("restart"))
+        status = restart();
+    else if (c == QLatin1String("baud"))
+        status = baud();
+    return finish(status);
+}
+
+int Runner::finish(int status)
+{
+    if (dryRun_) {
+        for (const QString &line : DescribeWrittenFrames(dryRun_->written()))
+            console_.out(line);
+        // Nothing answers a dry run; only a refusal counts.
+        if (status == ExitNoAnswer)
+            status = ExitOk;
+    }
+    if (inv_.json && !dryRun_) {
+        QJsonObject object = json_;
+        object.insert(QStringLiteral("command"), inv_.command);
+        object.insert(QStringLiteral("ok"), status == ExitOk);
+        object.insert(QStringLiteral("status"), status);
+        object.insert(QStringLiteral("messages"), QJsonArray::fromStringList(dialogs_.messages()));
+        console_.out(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    }
+    return status;
+}
+
+int Runner::stop(const Stop &s)
+{
+    console_.err(s.message);
+    return s.status;
+}
+
+int Runner::outcome(bool done) const
+{
+    if (done)
+        return ExitOk;
+    return dialogs_.portFaultShown() ? ExitPortFault : ExitRefused;
+}
+
+devlink::DestinationChoice Runner::destination() const
+{
+    devlink::DestinationChoice choice;
+    switch (inv_.destination) {
+    case Destination::Broadcast:
+        choice.option = devlink::DestinationOption::Broadcast;
+        break;
+    case Destination::OneAddress:
+        choice.option = devlink::DestinationOption::OneAddress;
+        choice.addressText = QString::number(inv_.address);
+        break;
+    case Destination::Queue:
+        choice.option = devlink::DestinationOption::Queue;
+        for (int address : inv_.queue)
+            choice.entries.append({address, true});
+        break;
+    case Destination::QueueBook:
+        choice.option = devlink::DestinationOption::Queue;
+        choice.entries = devices::QueueEntries(devices::LoadAddressBook(programFolder_, *settings_).book);
+        break;
+    }
+    return choice;
+}
+
+std::optional<QString> Runner::existingFile(const QString &path, Stop *stop) const
+{
+    if (!QFileInfo(path).isFile()) {
+        *stop = {ExitRefused, kFileMissingText.arg(path)};
+        return std::nullopt;
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+std::optional<QString> Runner::text(int wordIndex, Stop *stop)
+{
+    if (inv_.has(QStringLiteral("file"))) {
+        const auto path = existingFile(inv_.value(QStringLiteral("file")), stop);
+        if (!path)
+            return std::nullopt;
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *stop = {ExitRefused, kFileMissingText.arg(*path)};
+            return std::nullopt;
+        }
+        return TextFromBytes(file.readAll());
+    }
+    if (wordIndex >= inv_.words.size()) {
+        *stop = {ExitUsage, QStringLiteral("缺少文字：在命令后给出文字，- 表示从标准输入读取，或用 --file F")};
+        return std::nullopt;
+    }
+    const QString word = inv_.words.at(wordIndex);
+    if (word == QLatin1String("-"))
+        return TextFromBytes(readInput_ ? readInput_() : QByteArray());
+    return TextFromBytes(word.toUtf8());
+}
+
+std::optional<int> Runner::number(const QString &option, int low, int high, Stop *stop) const
+{
+    const auto value = WholeArgument(inv_.value(option));
+    if (!value || *value < low || *value > high) {
+        *stop = {ExitUsage, QStringLiteral("--%1 必须为 %2～%3 之间的整数：%4")
+                                .arg(option).arg(low).arg(high).arg(inv_.value(option))};
+        return std::nullopt;
+    }
+    return value;
+}
+
+// --- Captions ------------------------------------------------------------
+
+int Runner::send()
+{
+    Stop refusal;
+    const QString kind = inv_.words.first();
+    if (kind != QLatin1String("scroll") && kind != QLatin1String("static"))
+        return stop({ExitUsage, QStringLiteral("send 之后应为 scroll 或 static：%1").arg(kind)});
+    const bool scrolling = kind == QLatin1String("scroll");
+    if (!scrolling && inv_.flag(QStringLiteral("append")))
+        return stop({ExitUsage, QStringLiteral("--append 只能用于滚动字幕")});
+    if (scrolling) {
+        for (const char *name : {"spacing", "offset", "line", "brightness", "background"}) {
+            if (inv_.has(QString::fromLatin1(name)))
+                return stop({ExitUsage, QStringLiteral("--%1 只能用于静止字幕").arg(QString::fromLatin1(name))});
+        }
+    }
+    const auto caption = text(1, &refusal);
+    if (!caption)
+        return stop(refusal);
+
+    captions::CaptionSendRequest request;
+    const bool small = inv_.flag(QStringLiteral("small"));
+    request.mode = scrolling ? (small ? captions::ScrollSmall : captions::ScrollLarge)
+                             : (small ? captions::StaticSmall : captions::StaticLarge);
+    request.button = inv_.flag(QStringLiteral("append")) ? 1 : 0;
+    request.text = *caption;
+    request.boot = inv_.flag(QStringLiteral("boot"));
+    request.autoCloseText = inv_.value(QStringLiteral("close-after"), QStringLiteral("0"));
+    request.destination = destination();
+    if (!scrolling) {
+        captions::StaticOptionValues options =
+            captions::LoadStaticOptions(*settings_, request.mode, captions::StaticOptionValues{});
+        options = captions::ReadStaticTextParams(*settings_, options);
+        struct Choice {
+            const char *option;
+            int high;
+            int *target;
+        };
+        for (const Choice &c : {Choice{"spacing", 16, &options.lineSpacing},
+                                Choice{"offset", 72, &options.horizontalOffset},
+                                Choice{"brightness", 3, &options.brightness},
+                                Choice{"background", 6, &options.background}}) {
+            const QString name = QString::fromLatin1(c.option);
+            if (!inv_.has(name))
+                continue;
+            const auto v = number(name, 0, c.high, &refusal);
+            if (!v)
+                return stop(refusal);
+            *c.target = *v;
+        }
+        if (inv_.has(QStringLiteral("line")))
+            options.verticalPosition = inv_.value(QStringLiteral("line"));
+        request.options = options;
+    }
+    captions::CaptionMemory memory;
+    const captions::CaptionSendResult result = captions::SendCaption(*ctx_, request, memory);
+    return outcome(result.sent);
+}
+
+int Runner::params()
+{
+    using namespace captions;
+    if (inv_.flag(QStringLiteral("list"))) {
+        for (int list = 0; list < kScrollListCount; ++list) {
+            if (list == Video || list == VideoCycle)
+                continue;
+            const QStringList items = ScrollListItems(list);
+            QStringList numbered;
+            for (int i = 0; i < items.size(); ++i)
+                numbered.append(QStringLiteral("%1=%2").arg(i).arg(items.at(i)));
+            console_.out(QStringLiteral("%1：%2").arg(ScrollListLabel(list), numbered.join(QLatin1Char(' '))));
+        }
+        return ExitOk;
+    }
+    ScrollPanelValues values = LoadScrollParameters(*settings_, ScrollPanelValues{});
+    values.save = inv_.flag(QStringLiteral("store"));
+    const QList<std::pair<const char *, int>> lists = {
+        {"repetitions", Repetitions}, {"brightness", Brightness}, {"bar", BarEffect},
+        {"bar-above", BarAbove},      {"bar-below", BarBelow},    {"speed", Speed},
+        {"offset", HorizontalOffset}};
+    for (const auto &[option, list] : lists) {
+        const QString name = QString::fromLatin1(option);
+        if (!inv_.has(name))
+            continue;
+        const auto index = ListIndex(ScrollListItems(list), inv_.value(name));
+        if (!index)
+            return stop({ExitUsage, QStringLiteral("--%1 的值不在列表中：%2（captionctl params --list 列出各列表）")
+                                        .arg(name, inv_.value(name))});
+        values.lists[size_t(list)] = *index;
+    }
+    if (inv_.has(QStringLiteral("line")))
+        values.verticalPosition = inv_.value(QStringLiteral("line"));
+    if (inv_.has(QStringLiteral("pause")))
+        values.pauseSeconds = inv_.value(QStringLiteral("pause"));
+    return outcome(SendScrollParameters(*ctx_, values, destination()));
+}
+
+// --- Pictures ------------------------------------------------------------
+
+pictures::DisplayParameterTexts Runner::displayParameters(const settings::StaticPictureParams &stored,
+                                                          Stop *refusal) const
+{
+    pictures::DisplayParameterTexts texts;
+    texts.horizontalOffset = inv_.value(QStringLiteral("offset"), stored.horizontalOffset);
+    texts.verticalPosition = inv_.value(QStringLiteral("line"), stored.verticalOffset);
+    texts.brightness = stored.colour;
+    texts.background = stored.background;
+    texts.greyAdjust = inv_.value(QStringLiteral("grey"), stored.grey);
+    texts.displaySeconds = inv_.value(QStringLiteral("time"), pictures::kDefaultDisplaySeconds);
+    if (inv_.has(QStringLiteral("brightness"))) {
+        if (const auto v = number(QStringLiteral("brightness"), 0,
+                                  int(pictures::BrightnessItems().size()) - 1, refusal))
+            texts.brightness = *v;
+        else
+            return texts;
+    }
+    if (inv_.has(QStringLiteral("background"))) {
+        if (const auto v = number(QStringLiteral("background"), 0,
+                                  int(pictures::BackgroundItems().size()) - 1, refusal))
+            texts.background = *v;
+        else
+            return texts;
+    }
+    // The checks the panel's boxes run as the operator types.
+    for (const auto &refused : {pictures::CheckVerticalPosition(texts.verticalPosition),
+                                pictures::CheckDisplaySeconds(texts.displaySeconds),
+                                pictures::CheckGreyAdjust(texts.greyAdjust)}) {
+        if (refused) {
+            *refusal = {ExitRefused, refused->message};
+            return texts;
+        }
+    }
+    return texts;
+}
+
+int Runner::picture()
+{
+    Stop refusal;
+    const auto path = existingFile(inv_.words.first(), &refusal);
+    if (!path)
+        return stop(refusal);
+    const settings::StaticPictureParams stored =
+        settings::ReadStaticPictureParams(*settings_, {}, 1);
+    const pictures::DisplayParameterTexts texts = displayParameters(stored, &refusal);
+    if (refusal.status != ExitOk)
+        return stop(refusal);
+    dialogs_.setOpenFile(*path);
+    return outcome(pictures::DownloadPicture(*ctx_, {texts, destination()}).sent);
+}
+
+int Runner::logo()
+{
+    Stop refusal;
+    const QStringList fonts = pictures::FontListItems(QFontDatabase::families());
+    const settings::StaticPictureParams stored =
+        settings::ReadStaticPictureParams(*settings_, {}, int(fonts.size()));
+    const pictures::DisplayParameterTexts texts = displayParameters(stored, &refusal);
+    if (refusal.status != ExitOk)
+        return stop(refusal);
+    const auto logoText = text(0, &refusal);
+    if (!logoText)
+        return stop(refusal);
+
+    pictures::LogoTextState state = pictures::EditLogoText({}, *logoText);
+    if (inv_.flag(QStringLiteral("vertical")))
+        state = pictures::ArrangeVertically(state);
+
+    pictures::LogoTextControls controls;
+    controls.renderSource = state.renderSource;
+    controls.dotSize = inv_.value(QStringLiteral("size"), stored.dotSize);
+    if (const auto refused = pictures::CheckDotSize(controls.dotSize))
+        return stop({ExitRefused, refused->message});
+    controls.lineSpacing = stored.lineSpacing;
+    if (inv_.has(QStringLiteral("spacing"))) {
+        const auto v = number(QStringLiteral("spacing"), 0, 16, &refusal);
+        if (!v)
+            return stop(refusal);
+        controls.lineSpacing = *v;
+    }
+    if (inv_.has(QStringLiteral("font"))) {
+        controls.fontName = inv_.value(QStringLiteral("font"));
+        if (!fonts.contains(controls.fontName))
+            return stop({ExitRefused, kFontMissingText.arg(controls.fontName)});
+    } else {
+        controls.fontName = fonts.value(stored.font, fonts.value(0));
+    }
+    controls.shiftIndex = stored.verticalShift;
+    if (inv_.has(QStringLiteral("shift"))) {
+        const auto v = number(QStringLiteral("shift"), -60, 60, &refusal);
+        if (!v)
+            return stop(refusal);
+        controls.shiftIndex = pictures::kNoShiftIndex + *v;
+    }
+    controls.extraHeightIndex = stored.height;
+    if (inv_.has(QStringLiteral("height"))) {
+        const auto v = number(QStringLiteral("height"), 0, 60, &refusal);
+        if (!v)
+            return stop(refusal);
+        controls.extraHeightIndex = *v;
+    }
+    controls.bold = stored.bold != 0 && !inv_.flag(QStringLiteral("no-bold"));
+    return outcome(pictures::DownloadCharacters(*ctx_, {controls, texts, destination()}).sent);
+}
+
+int Runner::slot()
+{
+    Stop refusal;
+    const auto slotNumber = WholeArgument(inv_.words.at(0));
+    if (!slotNumber || *slotNumber < 1 || *slotNumber > pictures::kMessageSlotCount)
+        return stop({ExitUsage, QStringLiteral("保存位置必须为 1～30：%1").arg(inv_.words.at(0))});
+    const QString kind = inv_.words.at(1);
+    pictures::SlotTarget target;
+    target.small = inv_.flag(QStringLiteral("small"));
+    target.slot = *slotNumber;
+    target.showAtOnce = !inv_.flag(QStringLiteral("no-show"));
+
+    if (kind == QLatin1String("picture")) {
+        for (const char *name : {"font", "zoom", "shift"}) {
+            if (inv_.has(QString::fromLatin1(name)))
+                return stop({ExitUsage, QStringLiteral("--%1 只能用于文字短信").arg(QString::fromLatin1(name))});
+        }
+        if (inv_.words.size() < 3)
+            return stop({ExitUsage, QStringLiteral("用法：captionctl slot N picture FILE")});
+        const auto path = existingFile(inv_.words.at(2), &refusal);
+        if (!path)
+            return stop(refusal);
+        dialogs_.setOpenFile(*path);
+        return outcome(pictures::DownloadPictureToSlot(*ctx_, {target, destination()}).sent);
+    }
+    if (kind != QLatin1String("text"))
+        return stop({ExitUsage, QStringLiteral("保存位置之后应为 text 或 picture：%1").arg(kind)});
+
+    pictures::SlotTextRequest request;
+    const auto message = text(2, &refusal);
+    if (!message)
+        return stop(refusal);
+    request.text = *message;
+    const QStringList fonts = pictures::FontListItems(QFontDatabase::families());
+    request.fontName = inv_.value(QStringLiteral("font"), fonts.value(0));
+    if (!fonts.contains(request.fontName))
+        return stop({ExitRefused, kFontMissingText.arg(request.fontName)});
+    if (inv_.has(QStringLiteral("zoom"))) {
+        const auto v = number(QStringLiteral("zoom"), -20, 20, &refusal);
+        if (!v)
+            return stop(refusal);
+        request.zoom = *v;
+    }
+    if (inv_.has(QStringLiteral("shift"))) {
+        const auto v = number(QStringLiteral("shift"), -20, 20, &refusal);
+        if (!v)
+            return stop(refusal);
+        request.verticalOffset = *v;
+    }
+    request.bold = inv_.flag(QStringLiteral("bold"));
+    request.target = target;
+    request.destination = destination();
+    return outcome(pictures::DownloadSlotText(*ctx_, request).sent);
+}
+
+// --- Devices -------------------------------------------------------------
+
+int Runner::scan()
+{
+    QList<int> addresses;
+    if (!inv_.words.isEmpty()) {
+        const auto parsed = ParseAddressList(inv_.words.first());
+        if (!parsed)
+            return stop({ExitUsage, QStringLiteral("地址范围应为 0～254 之间的地址，如 1-20,37：%1")
+                                        .arg(inv_.words.first())});
+        addresses = *parsed;
+    } else {
+        const auto book = devices::LoadAddressBook(programFolder_, *settings_).book;
+        for (const devlink::QueueEntry &entry : devices::QueueEntries(book)) {
+            if (entry.ticked)
+                addresses.append(entry.address);
+        }
+    }
+    if (addresses.isEmpty())
+        return stop({ExitRefused, kNoScanAddressesText});
+    devlink::Destination queue;
+    for (int address : addresses)
+        queue.queueAddresses.append(char(address));
+    const devices::ScanResult result = devices::ScanDevices(
+        *ctx_, queue, [this](int index, int total, quint8 address) {
+            console_.progress(devices::ScanProgressText(index, total, address));
+            return true;
+        });
+    console_.endProgress();
+    if (result.fault != 0)
+        return ExitPortFault;
+    QJsonArray connected;
+    QJsonArray missing;
+    for (int i = 0; i < result.probed(); ++i) {
+        const quint8 address = quint8(addresses.at(i));
+        const bool answered = result.connected.contains(address);
+        (answered ? connected : missing).append(address);
+        if (!inv_.json && !dryRun_)
+            console_.out(QStringLiteral("%1 %2").arg(address).arg(answered ? QStringLiteral("connected")
+                                                                              : QStringLiteral("missing")));
+    }
+    json_.insert(QStringLiteral("connected"), connected);
+    json_.insert(QStringLiteral("missing"), missing);
+    return result.missing.isEmpty() ? ExitOk : ExitNoAnswer;
+}
+
+int Runner::switched(devices::SwitchOutcome result)
+{
+    switch (result) {
+    case devices::SwitchOutcome::Sent:
+        ctx_->prompts.FlashPrompt(operation::kDoneText, 1000);
+        return ExitOk;
+    case devices::SwitchOutcome::PortFault:
+        return ExitPortFault;
+    case devices::SwitchOutcome::NotSent:
+        break;
+    }
+    return ExitRefused;
+}
+
+int Runner::display()
+{
+    const QString what = inv_.words.first();
+    if (what == QLatin1String("boot")) {
+        static const QStringList sets = {QStringLiteral("all-off"), QStringLiteral("scroll-only"),
+                                         QStringLiteral("static-only"), QStringLiteral("all-on")};
+        const int set = inv_.words.size() == 2 ? int(sets.indexOf(inv_.words.at(1))) : -1;
+        if (set < 0)
+            return stop({ExitUsage, QStringLiteral("用法：captionctl display boot all-off|scroll-only|static-only|all-on [--save]")});
+        return switched(devices::SendBootDisplaySet(
+            *ctx_, destination(), {inv_.flag(QStringLiteral("save")), quint8(set)}));
+    }
+    if (inv_.flag(QStringLiteral("save")))
+        return stop({ExitUsage, QStringLiteral("--save 只能用于 display boot")});
+    if (what == QLatin1String("video")) {
+        const auto k = inv_.words.size() == 2 ? WholeArgument(inv_.words.at(1)) : std::nullopt;
+        if (!k || *k < 0 || *k >= devices::VideoBackgroundItems().size())
+            return stop({ExitUsage, QStringLiteral("用法：captionctl display video K（K 为 0～10）")});
+        if (inv_.destination != Destination::Broadcast)
+            return stop({ExitUsage, QStringLiteral("display video 总是发给全部设备")});
+        return devices::SendVideoBackground(*ctx_, quint8(*k)) ? switched(devices::SwitchOutcome::Sent)
+                                                               : ExitPortFault;
+    }
+    static const QMap<QString, quint8> functions = {
+        {QStringLiteral("cancel-pause"), devices::CancelScrollPause},
+        {QStringLiteral("scroll-off"), devices::ScrollAndPauseOff},
+        {QStringLiteral("resume-pause"), devices::ScrollAndPauseOn},
+        {QStringLiteral("static-off"), devices::StaticCaptionOff},
+        {QStringLiteral("static-on"), devices::StaticCaptionOn},
+        {QStringLiteral("scroll-on"), devices::ScrollOn},
+        {QStringLiteral("endless"), devices::ScrollWithoutEnd},
+    };
+    if (!functions.contains(what) || inv_.words.size() != 1)
+        return stop({ExitUsage, QStringLiteral("未知的显示功能：%1（captionctl display --help）").arg(what)});
+    return switched(devices::SendDisplayFunction(*ctx_, destination(), functions.value(what)));
+}
+
+int Runner::captions()
+{
+    const QString what = inv_.words.first();
+    if (what != QLatin1String("off") && what != QLatin1String("on"))
+        return stop({ExitUsage, QStringLiteral("用法：captionctl captions off|on")});
+    return switched(devices::SendCaptionsSwitch(*ctx_, destination(), what == QLatin1String("on")));
+}
+
+int Runner::restart()
+{
+    return switched(devices::RestartDevices(*ctx_, destination()));
+}
+
+int Runner::baud()
+{
+    const auto rate = WholeArgument(inv_.words.first());
+    int found = -1;
+    for (int i = 0; i < 8 && rate; ++i) {
+        if (devlink::BaudRateForIndex(i) == *rate)
+            found = i;
+    }
+    if (found < 0)
+        return stop({ExitUsage, QStringLiteral("波特率只能是 1200、2400、4800、9600、19200、38400、57600 或 115200")});
+    if (inv_.destination != Destination::Broadcast)
+        return stop({ExitUsage, QStringLiteral("修改波特率总是发给全部设备")});
+    if (!dialogs_.question(QString(), devices::kBaudChangeWarningText, false)
+        || !dialogs_.question(QString(), devices::kBaudChangeLastChanceText, false))
+        return ExitRefused;
+    return outcome(operation::ChooseBaud(*ctx_, found, false).sent);
+}
+
+int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput)
+{
+    if (invocation.help || invocation.command.isEmpty()) {
+        console.out(invocation.command.isEmpty() ? GeneralHelp() : CommandHelp(invocation.command));
+        return ExitOk;
+    }
+    Runner runner(invocation, console, readInput);
+    return runner.run();
+}
+
+} // namespace ctl

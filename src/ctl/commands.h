@@ -1,0 +1,24 @@
+#pragma once
+// Runs one captionctl command: sets up the link and the settings as the
+// window does, calls the same operation the window's button calls, and
+// turns its outcome into the output and the exit status.
+
+#include "ctl/arguments.h"
+#include "ctl/console.h"
+
+#include <QByteArray>
+#include <functional>
+
+namespace ctl {
+
+// Standard input, for TEXT "-"; tests give their own.
+using InputReader = std::function<QByteArray()>;
+
+int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput);
+
+// Text from the command line's bytes: UTF-8 when it is valid UTF-8,
+// otherwise GBK. Line ends become CR LF; the line breaks at the end of a
+// file or of standard input are not part of the text.
+QString TextFromBytes(const QByteArray &bytes);
+
+} // namespace ctl

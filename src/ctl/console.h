@@ -1,0 +1,71 @@
+#pragma once
+// What captionctl shows instead of the window's message boxes and prompts:
+// the same texts on standard error, questions answered by --yes, the file of
+// the command line in place of the file dialog.
+
+#include "operation/prompts.h"
+#include "platform/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+namespace ctl {
+
+// Standard output and error, UTF-8.
+class Console {
+public:
+    Console(std::FILE *out = stdout, std::FILE *err = stderr);
+    void out(const QString &text);     // a line on standard output
+    void err(const QString &text);     // a line on standard error
+    // Progress goes to standard error only when it is a terminal.
+    bool progressShown() const { return errIsTerminal_; }
+    void progress(const QString &text);
+    void endProgress();
+
+private:
+    std::FILE *out_;
+    std::FILE *err_;
+    bool errIsTerminal_ = false;
+    bool progressOpen_ = false;
+};
+
+class ConsoleDialogs : public platform::Dialogs {
+public:
+    ConsoleDialogs(Console &console, bool answerYes) : console_(console), yes_(answerYes) {}
+
+    void message(const QString &title, const QString &text, platform::MessageIcon icon) override;
+    bool question(const QString &title, const QString &text, bool defaultYes) override;
+    QString chooseOpenFile(const QString &title, const QString &filter) override;
+
+    // The file the next open-file choice gives.
+    void setOpenFile(const QString &path) { openFile_ = path; }
+    // A port fault was shown.
+    bool portFaultShown() const { return portFault_; }
+    // A question was left unanswered for want of --yes.
+    bool questionRefused() const { return questionRefused_; }
+    const QStringList &messages() const { return messages_; }
+
+private:
+    Console &console_;
+    bool yes_;
+    QString openFile_;
+    bool portFault_ = false;
+    bool questionRefused_ = false;
+    QStringList messages_;
+};
+
+class ConsolePrompts : public operation::Prompts {
+public:
+    explicit ConsolePrompts(Console &console) : console_(console) {}
+    void ShowPrompt(const QString &text) override;
+    void FlashPrompt(const QString &text, int ms) override;
+    void HidePrompt() override;
+
+private:
+    Console &console_;
+};
+
+inline const QString kNeedsYesText = QStringLiteral("此操作需要确认，请加上 --yes：");
+
+} // namespace ctl

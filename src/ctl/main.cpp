@@ -1,0 +1,53 @@
+// captionctl: the device operations of captionpub from a command line.
+
+#include "ctl/arguments.h"
+#include "ctl/commands.h"
+#include "ctl/console.h"
+#include "platform/translations.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QByteArray ReadStandardInput()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return in.readAll();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    ctl::Console console;
+    const ctl::ParseResult parsed = ctl::ParseArguments(args);
+    if (!parsed.invocation) {
+        console.err(parsed.error);
+        return ctl::ExitUsage;
+    }
+    const ctl::Invocation &invocation = *parsed.invocation;
+
+    // Text is drawn off-screen for logos and picture-text messages: a
+    // Gui application without a window system.
+    std::unique_ptr<QCoreApplication> app;
+    if (invocation.command == QLatin1String("logo") || invocation.command == QLatin1String("slot")
+        || invocation.command == QLatin1String("picture")) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
+    QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+    return ctl::RunCommand(invocation, console, ReadStandardInput);
+}
