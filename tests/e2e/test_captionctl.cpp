@@ -1,0 +1,123 @@
+// captionctl as a script runs it: the built program against captionsim on a
+// pseudo-terminal and over TCP, its output and exit statuses.
+
+#include "support/sim_process.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run Ctl(const QString &home, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess process;
+    process.setProgram(QDir(qEnvironmentVariable("CAPTIONPUB_BUILD_DIR")).filePath("captionctl"));
+    process.setArguments(QStringList{"--home", home} + args);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+class CaptionctlE2eTest : public QObject {
+    Q_OBJECT
+private slots:
+    void scrollCaptionOverAPseudoTerminal();
+    void staticCaptionWithTimedCloseOverTcp();
+    void scanOfOneToFive();
+    void portThatDoesNotExist();
+};
+
+void CaptionctlE2eTest::scrollCaptionOverAPseudoTerminal()
+{
+    testing::SimProcess sim({"-a", "1"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    const Run run = Ctl(home.path(), {"--port", sim.pty(), "--baud", "115200", "send", "scroll", "-"},
+                        QString("欢迎收看\n").toUtf8());
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("操作完成")));
+
+    const QList<QJsonObject> lines = sim.finish();
+    const QList<QJsonObject> frames = testing::SimLinesOfType(lines, "frame");
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].value("cmd").toString(), QStringLiteral("0x22"));
+    QCOMPARE(frames[0].value("fields").toObject().value("text").toString(), QStringLiteral("欢迎收看"));
+    QCOMPARE(testing::SimFinalState(lines).value("caption").toObject().value("text").toString(),
+             QStringLiteral("欢迎收看"));
+}
+
+void CaptionctlE2eTest::staticCaptionWithTimedCloseOverTcp()
+{
+    testing::SimProcess sim({"-a", "5"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    const Run run = Ctl(home.path(), {"--port", sim.tcp(), "--to", "5", "--json", "send", "static",
+                                      "今日通知", "--close-after", "30"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(result.value("ok").toBool(), true);
+    QCOMPARE(result.value("command").toString(), QStringLiteral("send"));
+
+    const QList<QJsonObject> frames = testing::SimLinesOfType(sim.finish(), "frame");
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames[0].value("cmd").toString(), QStringLiteral("0x23"));
+    QCOMPARE(frames[0].value("addr").toInt(), 5);
+    QCOMPARE(frames[1].value("cmd").toString(), QStringLiteral("0x24"));
+    QCOMPARE(frames[1].value("header").toString().left(12), QStringLiteral("5A5B05240000"));
+}
+
+void CaptionctlE2eTest::scanOfOneToFive()
+{
+    testing::SimProcess sim({"-a", "2", "-a", "4"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    const Run run = Ctl(home.path(), {"--port", sim.pty(), "scan", "1-5"});
+    // Three of the five did not answer.
+    QCOMPARE(run.status, 5);
+    QCOMPARE(run.out, QStringLiteral("1 missing\n2 connected\n3 missing\n4 connected\n5 missing\n"));
+
+    const Run json = Ctl(home.path(), {"--port", sim.pty(), "--json", "scan", "2,4"});
+    QCOMPARE(json.status, 0);
+    const QJsonObject result = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(result.value("connected").toArray(), (QJsonArray{2, 4}));
+    QCOMPARE(result.value("missing").toArray(), QJsonArray());
+    QCOMPARE(testing::SimLinesOfType(sim.finish(), "frame").size(), 7);
+}
+
+void CaptionctlE2eTest::portThatDoesNotExist()
+{
+    QTemporaryDir home;
+    const Run run = Ctl(home.path(), {"--port", "/dev/ttyCaptionctlMissing", "captions", "off"});
+    QCOMPARE(run.status, 4);
+    QVERIFY2(run.err.contains(QStringLiteral("该串口不存在！")), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+
+    // Nobody listens on that TCP port.
+    const Run tcp = Ctl(home.path(), {"--port", "tcp://127.0.0.1:1", "captions", "off"});
+    QCOMPARE(tcp.status, 4);
+}
+
+QTEST_GUILESS_MAIN(CaptionctlE2eTest)
+#include "test_captionctl.moc"
