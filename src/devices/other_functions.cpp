@@ -70,15 +70,6 @@ SwitchOutcome RestartDevices(operation::OperationContext &ctx, const devlink::De
     });
 }
 
-QStringList BootDisplayItems()
-{
-    const QString cancel = QString(21, QLatin1Char(' ')) + QStringLiteral("取消退出");
-    return {QStringLiteral("全部关闭（保存）"), QStringLiteral("仅开滚动显示（保存）"),
-            QStringLiteral("仅开静止显示（保存）"), QStringLiteral("全部打开（保存）"), cancel,
-            QStringLiteral("全部关闭（不保存）"), QStringLiteral("仅开滚动显示（不保存）"),
-            QStringLiteral("仅开静止显示（不保存）"), QStringLiteral("全部打开（不保存）"), cancel};
-}
-
 std::optional<BootDisplaySet> BootDisplayForIndex(int index)
 {
     if (index >= 0 && index <= 3)

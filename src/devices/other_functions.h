@@ -4,6 +4,7 @@
 // background or outline choice and the diagnostic readout. None of them but
 // the readout has a reply.
 
+#include "devices/display_sets.h"
 #include "link/destination.h"
 #include "operation/operation_context.h"
 
@@ -41,10 +42,7 @@ SwitchOutcome SendCaptionsSwitch(operation::OperationContext &ctx,
 SwitchOutcome RestartDevices(operation::OperationContext &ctx,
                              const devlink::DestinationChoice &choice);
 
-// The boot display list (Combo20): ten entries, the two "取消退出" ones at 4
-// and 9 send nothing.
-QStringList BootDisplayItems();
-inline constexpr int kBootDisplayCancelIndex = 4;
+// The display set of an entry of DisplaySetItems (Combo20).
 struct BootDisplaySet {
     bool save = false;
     quint8 set = 0;   // 0 all off, 1 scrolling only, 2 static only, 3 all on

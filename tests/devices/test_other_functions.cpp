@@ -85,7 +85,7 @@ void OtherFunctionsTest::portFaultIsReported()
 
 void OtherFunctionsTest::bootDisplayList()
 {
-    const QStringList items = devices::BootDisplayItems();
+    const QStringList items = devices::DisplaySetItems();
     QCOMPARE(items.size(), 10);
     QCOMPARE(items.at(4), QString(21, QLatin1Char(' ')) + QStringLiteral("取消退出"));
     QCOMPARE(items.at(9), items.at(4));
