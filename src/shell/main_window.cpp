@@ -12,6 +12,8 @@
 #include "devices/device_scan.h"
 #include "devices/display_sets.h"
 #include "devices/widgets/address_book_panel.h"
+#include "devices/widgets/other_functions_menu.h"
+#include "devices/other_functions.h"
 #include "program/shutdown.h"
 #include "program/startup.h"
 #include "settings/parameter_files.h"
@@ -136,8 +138,50 @@ void MainWindow::buildTopRow()
     connect(portButton_, &QPushButton::clicked, this, &MainWindow::openPortList);
     connect(findChild<QPushButton *>(QStringLiteral("Command5")), &QPushButton::clicked, this,
             &MainWindow::openScrollParameters);
+    connect(findChild<QPushButton *>(QStringLiteral("Command11_1")), &QPushButton::clicked, this,
+            [this] { switchCaptions(false); });
+    connect(findChild<QPushButton *>(QStringLiteral("Command11_2")), &QPushButton::clicked, this,
+            [this] { switchCaptions(true); });
     connect(findChild<QPushButton *>(QStringLiteral("Command8")), &QPushButton::clicked, this,
             &MainWindow::openModeList);
+}
+
+void MainWindow::buildOtherFunctions()
+{
+    widgets::PanelHost host;
+    host.destination = [this] { return destination_->choice(); };
+    host.portListClosed = [this] { return linkBar_->portClosed(); };
+    host.setBusy = [this](bool busy) { busy ? blocker_->enter() : blocker_->leave(); };
+    otherFunctions_ = new devices::OtherFunctionsMenu(*context_, host, this);
+    otherFunctions_->panel().installEventFilter(this);
+
+    devices::OtherFunctionsMenu::Hooks hooks;
+    hooks.openBaudList = [this](const QPoint &at) {
+        linkBar_->portList().hide();
+        linkBar_->baudList().setEnabled(true);
+        linkBar_->openBaudList(at);
+    };
+    hooks.hidePortList = [this] { linkBar_->portList().hide(); };
+    hooks.secondaryShown = [this] { return secondary_ && secondary_->isVisible(); };
+    hooks.showInEditor = [this](const QString &text) { captionContent_->setEditorText(text); };
+    hooks.toggled = [this](bool open) {
+        addressBook_->setVisible(!open);
+        linkBar_->statusFrame().setVisible(!open);
+        if (open)
+            linkBar_->closeLists();
+        overlay_->raise();
+    };
+    otherFunctions_->setHooks(std::move(hooks));
+}
+
+void MainWindow::switchCaptions(bool on)
+{
+    if (blocker_->busy())
+        return;
+    widgets::BusyGuard busy(*blocker_);
+    if (devices::SendCaptionsSwitch(*context_, destination_->choice(), on) == devices::SwitchOutcome::Sent)
+        overlay_->FlashPrompt(operation::kDoneText, 1000);
+    context_->clock.pause(50);
 }
 
 void MainWindow::buildCaptionFrame()
@@ -152,15 +196,7 @@ void MainWindow::buildCaptionFrame()
     addressBook_ = new devices::AddressBookPanel(context_->dialogs, settings_, programFolder_, this);
     addressBook_->setGeometry(QRect(QPoint(twips(kCaptionFrameLeft), twips(4880)),
                                     devices::AddressBookPanel::designSize()));
-    otherFunctions_ = new QGroupBox(QStringLiteral("其它"), this);
-    otherFunctions_->setObjectName(QStringLiteral("Frame1"));
-    otherFunctions_->hide();
-    otherFunctions_->installEventFilter(this);
-    // The display sets wait in the other functions, hidden until they open.
-    displaySets_ = new QComboBox(otherFunctions_);
-    displaySets_->setObjectName(QStringLiteral("Combo20"));
-    displaySets_->setEnabled(false);
-    displaySets_->hide();
+    buildOtherFunctions();
 
     // What picture texts are drawn from; never shown.
     renderSource_ = new QPlainTextEdit(this);
@@ -325,7 +361,7 @@ void MainWindow::startUp()
     startingUp_ = true;
     linkBar_->setStartingUp(true);
     linkBar_->portList().setEnabled(false);
-    otherFunctions_->hide();
+    otherFunctions_->panel().hide();
     chooseSendMode(captions::ScrollLarge);
     if (onSplash_)
         onSplash_(true);
@@ -334,9 +370,9 @@ void MainWindow::startUp()
     destination_->addressBox().setText(QStringLiteral("0"));
     for (int mode = 0; mode < captions::kSendModeCount; ++mode)
         captionContent_->memory().setText(mode, QString());
-    displaySets_->clear();
-    displaySets_->addItems(devices::DisplaySetItems());
-    displaySets_->setCurrentIndex(devices::kDisplaySetCancel);
+    otherFunctions_->displaySets().clear();
+    otherFunctions_->displaySets().addItems(devices::DisplaySetItems());
+    otherFunctions_->displaySets().setCurrentIndex(devices::kDisplaySetCancel);
     renderSource_->setPlainText(settings::fromCrLf(program::RenderSourceSample()));
 
     setWindowTitle(kDefaultTitle);
@@ -435,7 +471,8 @@ void MainWindow::layoutPass()
     QRect book = addressBook_->geometry();
     book.moveTop(caption.bottom() + 1 + twips(600));
     addressBook_->setGeometry(book);
-    otherFunctions_->setGeometry(0, book.bottom() + 1 + twips(400), width(), twips(2400));
+    otherFunctions_->setBookTop(book.top());
+    otherFunctions_->opener().setGeometry(twips(60), book.top() - twips(330), twips(1500), twips(300));
     sendModeChanged();
 }
 
@@ -462,10 +499,13 @@ void MainWindow::openBootScrollEditor()
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Enter) {
-        if (watched == otherFunctions_) {
+        if (watched == &otherFunctions_->panel()) {
             // The pointer over the other functions closes the port and baud lists.
             linkBar_->closeLists();
-        } else if (modeList_->isVisible()) {
+        } else if (watched == captionFrame_ || watched == this) {
+            otherFunctions_->clearHighlight();
+        }
+        if (watched != &otherFunctions_->panel() && modeList_->isVisible()) {
             // Over the caption panel or a send button it closes the mode list.
             modeList_->hidePopup();
         }

@@ -30,6 +30,7 @@ class StatusOverlay;
 } // namespace widgets
 namespace devices {
 class AddressBookPanel;
+class OtherFunctionsMenu;
 }
 namespace captions {
 class BootScrollPanel;
@@ -105,6 +106,9 @@ public:
     captions::ScrollParametersPanel &scrollParametersPanel() { return *scrollPanel_; }
     captions::BootScrollPanel &bootScrollPanel() { return *bootPanel_; }
     devices::AddressBookPanel &addressBook() { return *addressBook_; }
+    devices::OtherFunctionsMenu &otherFunctions() { return *otherFunctions_; }
+    // "关闭字幕" and "恢复字幕" of the top row.
+    void switchCaptions(bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,6 +121,7 @@ private:
     void buildCaptionFrame();
     void buildPanels();
     void buildOffEdgeButtons();
+    void buildOtherFunctions();
     void setCaptionPanelTitle();
     QRect panelPlaceBelowEditor(int height) const;
     void settingsNotWritable(const QString &folder);
@@ -139,9 +144,8 @@ private:
     captions::BootScrollPanel *bootPanel_ = nullptr;           // Frame14
     widgets::PopupList *modeList_ = nullptr;                   // Combo8
     devices::AddressBookPanel *addressBook_ = nullptr;   // Frame13
-    QGroupBox *otherFunctions_ = nullptr;   // Frame1
+    devices::OtherFunctionsMenu *otherFunctions_ = nullptr;   // Label8, Frame1
     QPushButton *bootEditorButton_ = nullptr;   // Command43
-    QComboBox *displaySets_ = nullptr;          // Combo20, in the other functions
     QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden
     std::function<void(bool)> onSplash_;
     std::function<void()> beep_ = [] { QApplication::beep(); };

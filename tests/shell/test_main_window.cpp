@@ -210,7 +210,7 @@ void MainWindowTest::portListPopsUpAndChoosesClosed()
     rig.window.openPortList();
     QVERIFY(ports->isVisible());
     QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(rig.find<QGroupBox>("Frame1"), &enter);
+    QApplication::sendEvent(rig.find<QFrame>("Frame1"), &enter);
     QVERIFY(!ports->isVisible());
     QVERIFY(!popup->isVisible());
     rig.window.choosePort(0);

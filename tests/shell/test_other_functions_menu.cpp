@@ -1,0 +1,291 @@
+// The other-functions menu in the main window: the opener, the items and
+// what they send, the highlight, the display sets, the top row's captions
+// off and on, and the diagnostic rows.
+
+#include "shell/main_window.h"
+#include "support/link_rig.h"
+
+#include "captions/widgets/caption_panel.h"
+#include "devices/widgets/address_book_panel.h"
+#include "devices/widgets/other_functions_menu.h"
+#include "shell/destination_strip.h"
+#include "shell/link_bar.h"
+#include "widgets/popup_list.h"
+#include "widgets/secondary_window.h"
+#include "widgets/status_overlay.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace testing;
+
+namespace {
+struct WindowRig : LinkRig {
+    shell::MainWindow window{link, clock, dialogs, settings, dir.path()};
+    WindowRig()
+    {
+        window.startUp();
+        window.linkBar().choosePort(1);
+        trace.events.clear();
+        window.overlay().setBeep([this] { flashes << window.overlay().promptText().trimmed(); });
+    }
+    QStringList flashes;   // what the prompt box flashed
+    devices::OtherFunctionsMenu &menu() { return window.otherFunctions(); }
+    QByteArray sent() { return ports.last ? port().written() : QByteArray(); }
+    void chooseAddress(int address)
+    {
+        window.destinationStrip().setOption(devlink::DestinationOption::OneAddress);
+        window.destinationStrip().addressBox().setText(QString::number(address));
+    }
+};
+} // namespace
+
+class OtherFunctionsMenuTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openerTogglesThePanel();
+    void itemCaptionsAndLastOperation();
+    void itemsSend_data();
+    void itemsSend();
+    void disabledItemsDoNothing();
+    void highlightFollowsThePointer();
+    void baudChangeAsksTwiceThenOpensTheList_data();
+    void baudChangeAsksTwiceThenOpensTheList();
+    void displaySets_data();
+    void displaySets();
+    void topRowCaptionsOffAndOn();
+    void portFaultIsNotReportedAsDone();
+    void diagnosticIntoTheEditor();
+    void picture();
+};
+
+void OtherFunctionsMenuTest::openerTogglesThePanel()
+{
+    WindowRig rig;
+    rig.window.show();
+    auto &menu = rig.menu();
+    QCOMPARE(menu.opener().text(), QStringLiteral("打开其它功能"));
+    QVERIFY(!menu.panel().isVisible());
+    QVERIFY(rig.window.addressBook().isVisible());
+
+    menu.toggle();
+    QCOMPARE(menu.opener().text(), QStringLiteral("收起其他功能"));
+    QVERIFY(menu.panel().isVisible());
+    QVERIFY(menu.lastOperation().isVisible());
+    QVERIFY(menu.item(devices::kHelpItem).isVisible());
+    QVERIFY(!rig.window.addressBook().isVisible());
+    QVERIFY(!rig.window.linkBar().statusFrame().isVisible());
+    // Every item shows whole inside the window, the last row too.
+    for (int i = 0; i < devices::kMenuItemCount; ++i) {
+        auto &item = menu.item(i);
+        const QRect inWindow(item.mapTo(&rig.window, QPoint(0, 0)), item.size());
+        QVERIFY2(rig.window.rect().contains(inWindow), qPrintable(item.text()));
+    }
+    QVERIFY(rig.window.findChild<QWidget *>("DiagnosticRow")->isVisible());
+
+    menu.toggle();
+    QCOMPARE(menu.opener().text(), QStringLiteral("打开其他功能"));
+    QVERIFY(!menu.panel().isVisible());
+    QVERIFY(!menu.item(devices::kHelpItem).isVisible());
+    QVERIFY(rig.window.addressBook().isVisible());
+    QVERIFY(rig.window.linkBar().statusFrame().isVisible());
+}
+
+void OtherFunctionsMenuTest::itemCaptionsAndLastOperation()
+{
+    QCOMPARE(devices::MenuItemCaption(10), QStringLiteral("⒈ 修改设备地址"));
+    QCOMPARE(devices::MenuItemCaption(19), QStringLiteral("⒛ 不停滚动"));
+    QCOMPARE(devices::MenuItemCaption(20), QStringLiteral("使用帮助"));
+    QCOMPARE(devices::LastOperationText(4), QStringLiteral(" 最后一次操作 →  设备重启"));
+
+    WindowRig rig;
+    QCOMPARE(rig.window.findChild<QLabel *>("Label2_8")->text(), QStringLiteral("⒎ 指定地址当前字幕信息"));
+    rig.menu().clickItem(4);
+    QCOMPARE(rig.menu().lastOperation().text(), QStringLiteral(" 最后一次操作 →  设备重启"));
+}
+
+void OtherFunctionsMenuTest::itemsSend_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("address");   // -1 broadcast
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("⒛ broadcast") << 19 << -1 << hex("5A 5B FF 13 00 11 00");
+    QTest::newRow("⒑ restart address 5") << 4 << 5 << hex("5A 5B 05 15 05 00");
+    QTest::newRow("⒓ and ⒚ the same") << 1 << -1 << hex("5A 5B FF 13 00 0A 00");
+    QTest::newRow("⒚") << 18 << -1 << hex("5A 5B FF 13 00 0A 00");
+    QTest::newRow("⒙") << 17 << 9 << hex("5A 5B 09 13 00 09 00");
+    QTest::newRow("⒏ captions off") << 2 << -1 << hex("5A 5B FF 19 00 00");
+    QTest::newRow("⒐ captions on") << 3 << 7 << hex("5A 5B 07 19 01 00");
+}
+
+void OtherFunctionsMenuTest::itemsSend()
+{
+    QFETCH(int, item);
+    QFETCH(int, address);
+    QFETCH(QByteArray, bytes);
+    WindowRig rig;
+    if (address >= 0)
+        rig.chooseAddress(address);
+    rig.menu().clickItem(item);
+    QCOMPARE(rig.sent().toHex(' '), bytes.toHex(' '));
+    QCOMPARE(rig.flashes, QStringList{"操作完成"});
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void OtherFunctionsMenuTest::disabledItemsDoNothing()
+{
+    WindowRig rig;
+    const QString before = rig.menu().lastOperation().text();
+    for (int item : {15, 16}) {
+        QVERIFY(!rig.menu().item(item).isEnabled());
+        rig.menu().clickItem(item);
+    }
+    QCOMPARE(rig.menu().lastOperation().text(), before);
+    QCOMPARE(rig.sent(), QByteArray());
+}
+
+void OtherFunctionsMenuTest::highlightFollowsThePointer()
+{
+    WindowRig rig;
+    auto &menu = rig.menu();
+    QCOMPARE(menu.highlighted(), -1);
+    menu.hoverItem(3);
+    QCOMPARE(menu.highlighted(), 3);
+    QVERIFY(menu.item(3).styleSheet().contains("red"));
+    menu.hoverItem(7);
+    QVERIFY(!menu.item(3).styleSheet().contains("red"));
+    QVERIFY(menu.item(7).styleSheet().contains("red"));
+    menu.clearHighlight();
+    QCOMPARE(menu.highlighted(), -1);
+    QVERIFY(!menu.item(7).styleSheet().contains("red"));
+}
+
+void OtherFunctionsMenuTest::baudChangeAsksTwiceThenOpensTheList_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("listOpens");
+    QTest::newRow("no to the first") << QList<bool>{false} << 1 << false;
+    QTest::newRow("no to the last") << QList<bool>{true, false} << 2 << false;
+    QTest::newRow("yes, yes") << QList<bool>{true, true} << 2 << true;
+}
+
+void OtherFunctionsMenuTest::baudChangeAsksTwiceThenOpensTheList()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, listOpens);
+    WindowRig rig;
+    rig.window.show();
+    rig.dialogs.answers = answers;
+    rig.menu().clickItem(5);
+    QCOMPARE(rig.dialogs.questions.size(), questions);
+    QVERIFY(rig.dialogs.questions.first().startsWith(QStringLiteral("警告：修改波特率操作只能在有线通信的情况下进行")));
+    QVERIFY(rig.dialogs.questions.first().endsWith(QStringLiteral("\r\n\r\n您确定要修改吗？")));
+    if (questions == 2)
+        QCOMPARE(rig.dialogs.questions.at(1), QStringLiteral("最后一次确定，真的要修改吗？"));
+    QCOMPARE(rig.menu().lastOperation().text(), QStringLiteral(" 最后一次操作 →  修改波特率"));
+    auto &baud = rig.window.linkBar().baudList();
+    QCOMPARE(baud.view()->window()->isVisible(), listOpens);
+    QCOMPARE(rig.sent(), QByteArray());
+    baud.hidePopup();
+}
+
+void OtherFunctionsMenuTest::displaySets_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("portClosed");
+    QTest::addColumn<bool>("helpShown");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("static only, not saved") << 7 << false << false << hex("5A 5B FF 13 00 02 00");
+    QTest::newRow("all on, saved") << 3 << false << false << hex("5A 5B FF 13 01 03 00");
+    QTest::newRow("cancel") << 4 << false << false << QByteArray();
+    QTest::newRow("second cancel") << 9 << false << false << QByteArray();
+    QTest::newRow("port list on 关闭") << 0 << true << false << QByteArray();
+    QTest::newRow("a text in Form2") << 0 << false << true << QByteArray();
+}
+
+void OtherFunctionsMenuTest::displaySets()
+{
+    QFETCH(int, index);
+    QFETCH(bool, portClosed);
+    QFETCH(bool, helpShown);
+    QFETCH(QByteArray, bytes);
+    WindowRig rig;
+    rig.window.show();
+    if (portClosed)
+        rig.window.linkBar().choosePort(0);
+    if (helpShown)
+        rig.window.secondaryWindow().show();
+    rig.menu().clickItem(11);
+    QCOMPARE(rig.menu().lastOperation().text(), QStringLiteral(" 最后一次操作 →  设置开机字幕显示项目"));
+    QVERIFY(rig.menu().displaySets().isEnabled());
+    rig.menu().chooseDisplaySet(index);
+    QCOMPARE(rig.sent().toHex(' '), bytes.toHex(' '));
+    QCOMPARE(rig.flashes, bytes.isEmpty() ? QStringList() : QStringList{"操作完成"});
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    // The list keeps the choice.
+    QCOMPARE(rig.menu().displaySets().currentIndex(), index);
+}
+
+void OtherFunctionsMenuTest::topRowCaptionsOffAndOn()
+{
+    WindowRig rig;
+    const qint64 before = rig.clock.nowMs();
+    rig.window.findChild<QPushButton *>("Command11_1")->click();
+    QCOMPARE(rig.sent().toHex(' '), hex("5A 5B FF 19 00 00").toHex(' '));
+    QCOMPARE(rig.flashes, QStringList{"操作完成"});
+    QVERIFY(rig.clock.nowMs() - before >= 50);
+    rig.window.findChild<QPushButton *>("Command11_2")->click();
+    QCOMPARE(rig.port().writes.last().toHex(' '), hex("5A 5B FF 19 01 00").toHex(' '));
+}
+
+void OtherFunctionsMenuTest::portFaultIsNotReportedAsDone()
+{
+    WindowRig rig;
+    rig.port().openFault = platform::FaultPortInUse;
+    rig.menu().clickItem(19);
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QCOMPARE(rig.dialogs.messages.first().title, QStringLiteral("警告！"));
+    QVERIFY(rig.flashes.isEmpty());
+}
+
+void OtherFunctionsMenuTest::diagnosticIntoTheEditor()
+{
+    WindowRig rig;
+    FakeSerialPort &port = rig.port();
+    port.onWrite = [&port](const QByteArray &bytes) {
+        if (bytes == hex("5A 5B FF 89 01"))
+            port.receive(hex("0A 0B 0C 0D 0E 0F"));
+    };
+    rig.menu().diagnosticSelectors().setCurrentIndex(1);
+    rig.window.findChild<QPushButton *>("Command16")->click();
+    QCOMPARE(rig.window.captionPanel().editorText(), QStringLiteral("0A0B0C0D0E0F"));
+    rig.menu().diagnosticSelectors().setCurrentIndex(4);
+    rig.window.findChild<QPushButton *>("Command16")->click();
+    QCOMPARE(rig.window.captionPanel().editorText(), QStringLiteral("Err"));
+
+    rig.menu().videoChoices().setCurrentIndex(10);
+    rig.window.findChild<QPushButton *>("Command9")->click();
+    QCOMPARE(rig.port().writes.last().toHex(' '), hex("5A 5B FF 14 0A").toHex(' '));
+}
+
+void OtherFunctionsMenuTest::picture()
+{
+    WindowRig rig;
+    rig.window.show();
+    rig.menu().toggle();
+    rig.menu().hoverItem(8);
+    rig.menu().clickItem(19);
+    QVERIFY(rig.window.grab().save(QDir::temp().filePath("captionpub-other-functions.png")));
+}
+
+QTEST_MAIN(OtherFunctionsMenuTest)
+#include "test_other_functions_menu.moc"
