@@ -46,6 +46,7 @@ private slots:
     void bothTicked();
     void nothingTicked();
     void warningDeclined();
+    void portVanishesDuringTheBaudRound();
     void rateLabel();
 
     void addressEntry_data();
@@ -147,6 +148,25 @@ void FactoryResetTest::warningDeclined()
     QVERIFY(line.prompts.shown.isEmpty());
     QVERIFY(line.writes().isEmpty());
     QCOMPARE(line.link.baudRate(), 115200);
+}
+
+void FactoryResetTest::portVanishesDuringTheBaudRound()
+{
+    SimLine line({deviceAt(1, 7)});
+    line.link.setBaudRate(38400);
+    line.dialogs.answers = {true};
+    // The frames at 1200 and 2400 go out; the port vanishes at 4800.
+    line.ports.setup = [](sim::InProcessPort &port) { port.vanishAfterWrites(2); };
+    const devices::FactoryResetResult result = devices::FactoryReset(line.ctx, {true, true, 3});
+    QVERIFY(!result.done);
+    QCOMPARE(line.writes(), (QStringList{"1200 5A 5B FF 17 77 03", "2400 5A 5B FF 17 77 03"}));
+    QCOMPARE(line.dialogs.messages.size(), 1);
+    QCOMPARE(line.dialogs.messages[0].text, line.link.faultText(platform::FaultDisconnected));
+    // Nothing stored, no deletion, the link back at its rate.
+    QCOMPARE(result.baudIndex, std::nullopt);
+    QCOMPARE(line.file("BTL.TXT"), QStringLiteral("<missing>"));
+    QCOMPARE(line.link.baudRate(), 38400);
+    QCOMPARE(line.prompts.shown, (QStringList{"show 正在修改…", "hide"}));
 }
 
 void FactoryResetTest::rateLabel()

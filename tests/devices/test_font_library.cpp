@@ -69,6 +69,7 @@ private slots:
     void dialogCancelled();
     void missingFile();
     void operatorStops();
+    void portVanishesAtBlockTwo();
 };
 
 void FontLibraryTest::eraseAcknowledged()
@@ -216,6 +217,23 @@ void FontLibraryTest::operatorStops()
     QCOMPARE(blockHeaders(line), (QList<int>{0, 1, 2}));
     QCOMPARE(line.device(0).state().fontBlocksStored, 3);
     QVERIFY(line.dialogs.messages.isEmpty());
+    QVERIFY(!line.link.isOpen());
+}
+
+void FontLibraryTest::portVanishesAtBlockTwo()
+{
+    SimLine line({device()});
+    line.dialogs.files = {writeFile(line.dir, library())};
+    // Blocks 0 and 1 take 65 writes each; the header of block 2 fails.
+    line.ports.setup = [](sim::InProcessPort &port) { port.vanishAfterWrites(130); };
+    const devices::FontResult result = devices::DownloadFontBlocks(line.ctx);
+    QCOMPARE(result.outcome, devices::FontOutcome::PortFault);
+    QCOMPARE(result.failedBlock, 2);
+    QCOMPARE(blockHeaders(line), (QList<int>{0, 1}));
+    // Only the fault: neither "返回错误2" nor "下载完成".
+    QCOMPARE(line.dialogs.messages.size(), 1);
+    QCOMPARE(line.dialogs.messages[0].title, QStringLiteral("警告！"));
+    QCOMPARE(line.dialogs.messages[0].text, line.link.faultText(platform::FaultDisconnected));
     QVERIFY(!line.link.isOpen());
 }
 

@@ -49,6 +49,7 @@ private slots:
     void findsTheRate();
     void silentLine();
     void operatorStops();
+    void portBusy();
     void noPortChosen();
     void questionDeclined();
     void versionText_data();
@@ -147,6 +148,22 @@ void ReadbackTest::operatorStops()
     QCOMPARE(line.link.baudRate(), 19200);
     QVERIFY(!line.link.isOpen());
     QCOMPARE(line.prompts.shown.last(), QStringLiteral("hide"));
+}
+
+void ReadbackTest::portBusy()
+{
+    Line line(twoChannels(7));
+    line.ports.setup = [](sim::InProcessPort &port) { port.setOpenFault(platform::FaultPortInUse); };
+    line.dialogs.answers = {true};
+    const devices::ReadbackResult result = devices::ParameterReadback(line.ctx, false);
+    // The fault once, and no report of silent channels after it.
+    QCOMPARE(result.fault, int(platform::FaultPortInUse));
+    QCOMPARE(line.dialogs.messages.size(), 1);
+    QCOMPARE(line.dialogs.messages[0].title, QStringLiteral("警告！"));
+    QCOMPARE(line.dialogs.messages[0].text, line.link.faultText(platform::FaultPortInUse));
+    QCOMPARE(line.prompts.shown, (QStringList{QStringLiteral("show 正在读出…"), QStringLiteral("hide")}));
+    QCOMPARE(line.link.baudRate(), 115200);
+    QVERIFY(line.writes().isEmpty());
 }
 
 void ReadbackTest::noPortChosen()
