@@ -3,6 +3,7 @@
 // silent line, an old version number, the operator stopping, the question
 // declined and no port chosen.
 
+#include "support/link_rig.h"
 #include "support/sim_line.h"
 
 #include "devices/readback.h"
@@ -49,6 +50,7 @@ private slots:
     void findsTheRate();
     void silentLine();
     void operatorStops();
+    void addressWithoutVersion();
     void portBusy();
     void noPortChosen();
     void questionDeclined();
@@ -148,6 +150,27 @@ void ReadbackTest::operatorStops()
     QCOMPARE(line.link.baudRate(), 19200);
     QVERIFY(!line.link.isOpen());
     QCOMPARE(line.prompts.shown.last(), QStringLiteral("hide"));
+}
+
+void ReadbackTest::addressWithoutVersion()
+{
+    // Channel 0 gives its address at 4800 but never its version.
+    testing::LinkRig rig;
+    rig.link.setPortNumber(1);
+    rig.ports.setup = [&](testing::FakeSerialPort &port) {
+        port.onWrite = [p = &port](const QByteArray &bytes) {
+            if (bytes == hex("5A 5B FF 12 00 00") && p->baudRate() == 4800)
+                p->receive(hex("0B"));
+        };
+    };
+    rig.dialogs.answers = {true};
+    const devices::ReadbackResult result = devices::ParameterReadback(rig.ctx, false);
+    const QString failed = QStringLiteral("通信错误，请检查通信端口及连接线等是否正确，或设备有故障");
+    QCOMPARE(result.report, QStringLiteral("第1路：") + failed + QStringLiteral("\r\n第2路：") + failed + QStringLiteral("\r\n"));
+    QCOMPARE(result.addressBoxText, std::optional<QString>(QStringLiteral("11")));
+    QCOMPARE(result.statusText, std::nullopt);
+    QCOMPARE(rig.port().writes.count(hex("5A 5B FF 10 00 02")), 1);
+    QCOMPARE(rig.file(QStringLiteral("BTL.TXT")), QStringLiteral("<missing>"));
 }
 
 void ReadbackTest::portBusy()

@@ -27,15 +27,15 @@ FactoryResetView::FactoryResetView(operation::OperationContext &ctx, const widge
 
     deleteBox_ = new QCheckBox(kDeleteBootCaptionsItem, this);
     deleteBox_->setObjectName(QStringLiteral("Check1_0"));
-    deleteBox_->setGeometry(twipsRect(240, 360, 3960, 300));
+    deleteBox_->setGeometry(twipsRect(120, 360, 4200, 300));
 
     baudBox_ = new QCheckBox(kChangeBaudItem, this);
     baudBox_->setObjectName(QStringLiteral("Check1_1"));
-    baudBox_->setGeometry(twipsRect(240, 840, 3000, 300));
+    baudBox_->setGeometry(twipsRect(120, 840, 3240, 300));
 
     rateLabel_ = new QLabel(QStringLiteral("115200BPS"), this);
     rateLabel_->setObjectName(QStringLiteral("Label5"));
-    rateLabel_->setGeometry(twipsRect(3240, 840, 1140, 300));
+    rateLabel_->setGeometry(twipsRect(3360, 840, 1080, 300));
 
     rateList_ = new QComboBox(this);
     rateList_->setObjectName(QStringLiteral("Combo1"));
