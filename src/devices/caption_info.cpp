@@ -128,7 +128,7 @@ CaptionInfoResult ReadCaptionInfo(operation::OperationContext &ctx, const QStrin
     CaptionInfoResult result;
     const std::optional<int> address = devlink::AddressBoxValue(addressText);
     if (!address) {
-        ctx.dialogs.message(QString(), devlink::kAddressEmptyText, platform::MessageIcon::Error);
+        ctx.dialogs.message(QString(), kNoAddressText, platform::MessageIcon::Error);
         return result;
     }
     if (*address == devlink::kBroadcastAddress) {

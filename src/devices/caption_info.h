@@ -71,6 +71,7 @@ inline const QString kStaticGlyphTitle = QStringLiteral("获得指定地址的�
 inline const QString kReadingText = QStringLiteral("正在读取...");
 inline const QString kNotForBroadcastText =
     QStringLiteral("这个操作不能为广播地址，只能指定特定设备，请修改指定地址码！");
+inline const QString kNoAddressText = QStringLiteral("还没有填写指定地址码，请先在地址框中填写设备地址码！");
 inline const QString kNoHeaderText = QStringLiteral(
     "指定的设备不存在或没连接，请检查指定地址码是否有误或通信异常，请重试！1");
 inline const QString kNoBodyText = QStringLiteral(

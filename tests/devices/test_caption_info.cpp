@@ -82,6 +82,7 @@ private slots:
     void silentDevice_data();
     void silentDevice();
     void broadcastRefused();
+    void emptyAddressBox();
     void glyphExchange_data();
     void glyphExchange();
 };
@@ -316,6 +317,15 @@ void CaptionInfoTest::broadcastRefused()
     QCOMPARE(rig.dialogs.messages[0].icon, platform::MessageIcon::Error);
     QVERIFY(rig.ports.created.isEmpty());
     QVERIFY(rig.prompts.shown.isEmpty());
+}
+
+void CaptionInfoTest::emptyAddressBox()
+{
+    testing::LinkRig rig;
+    const devices::CaptionInfoResult result = devices::ReadCaptionInfo(rig.ctx, QString());
+    QVERIFY(!result.shown);
+    QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("还没有填写指定地址码，请先在地址框中填写设备地址码！")});
+    QVERIFY(rig.ports.created.isEmpty());
 }
 
 void CaptionInfoTest::glyphExchange_data()

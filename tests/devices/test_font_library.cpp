@@ -117,6 +117,7 @@ void FontLibraryTest::allBlocksAcknowledged()
     for (int k = 0; k < 51; ++k)
         all << k;
     QCOMPARE(progress, all);
+    QCOMPARE(devices::FontProgressText(progress.last(), 51), QStringLiteral("正在下载字库：第51块，共51块…"));
     QCOMPARE(blockHeaders(line), all);
     // Each header alone, then its block in 64 writes of 64 bytes.
     const sim::LineRecord &r = line.ports.record();

@@ -54,6 +54,7 @@ private slots:
     void portBusy();
     void noPortChosen();
     void questionDeclined();
+    void progressText();
     void versionText_data();
     void versionText();
 };
@@ -210,6 +211,11 @@ void ReadbackTest::questionDeclined()
     QVERIFY(line.dialogs.messages.isEmpty());
     QVERIFY(line.prompts.shown.isEmpty());
     QVERIFY(line.writes().isEmpty());
+}
+
+void ReadbackTest::progressText()
+{
+    QCOMPARE(devices::ReadbackProgressText(1, 3), QStringLiteral("正在读出第2路，试波特率9600BPS（第4个，共8个）…"));
 }
 
 void ReadbackTest::versionText_data()
