@@ -1,21 +1,44 @@
-// Writing the font library (51 blocks of 4096 bytes, each acknowledged) through
-// the link to captionsim reading at wire speed on a pseudo-terminal at 115200
-// baud, against the pure wire time of the same bytes.
+// The font library download (erase, then 51 blocks of 4096 bytes, each
+// acknowledged) through the operation and the link to captionsim reading at
+// wire speed on a pseudo-terminal (or its TCP port) at 115200 baud, against
+// the pure wire time of the same bytes plus the pauses the devices need.
 
-#include "link/block_io.h"
+#include "devices/font_library.h"
 #include "link/command_frame.h"
 #include "link/device_link.h"
+#include "operation/operation_context.h"
+#include "operation/prompts.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "settings/settings_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
+// Nobody to ask: messages are printed, questions answered yes.
+class PrintingDialogs : public platform::Dialogs {
+public:
+    void message(const QString &title, const QString &text, platform::MessageIcon) override
+    {
+        std::printf("  message %s: %s\n", qPrintable(title), qPrintable(text));
+    }
+    bool question(const QString &, const QString &, bool) override { return true; }
+    QString chooseOpenFile(const QString &, const QString &) override { return QString(); }
+};
+
+class NoPrompts : public operation::Prompts {
+public:
+    void ShowPrompt(const QString &) override {}
+    void FlashPrompt(const QString &, int) override {}
+    void HidePrompt() override {}
+};
 
 } // namespace
 
@@ -24,8 +47,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QString simPath = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(CAPTIONSIM_PATH);
     const bool overTcp = argc > 2 && qstrcmp(argv[2], "tcp") == 0;
+    const int eraseMs = 500;
     QProcess sim;
-    sim.start(simPath, {"--headless", "--wire-speed", "--erase-ms", "0", "--idle-timeout", "30"});
+    sim.start(simPath, {"--headless", "--wire-speed", "--erase-ms", QString::number(eraseMs), "--idle-timeout", "60"});
     if (!sim.waitForStarted(10000))
         return 1;
     while (!sim.canReadLine() && sim.waitForReadyRead(10000)) {
@@ -35,34 +59,44 @@ int main(int argc, char *argv[])
                                  : ready.value("pty").toString();
     sim.setStandardOutputFile(QProcess::nullDevice());
 
-    devlink::SystemPortFactory factory;
     platform::SystemClock clock;
+    devlink::SystemPortFactory factory(&clock);
     devlink::DeviceLink link(factory, clock, [port](int) { return port; });
     link.setPortNumber(1);
     link.setBaudRate(115200);
-    if (link.OpenPortIfClosed() != 0)
-        return 1;
-    const QByteArray block(devlink::kFontBlockSize, '\x3C');
+    PrintingDialogs dialogs;
+    NoPrompts prompts;
+    QTemporaryDir dir;
+    settings::SettingsStore settings(dir.path());
+    operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
+
+    const QByteArray library(devices::kFontLibraryBytes, '\x3C');
     QElapsedTimer timer;
     timer.start();
+    const bool erased = devices::SendErase(ctx).outcome == devices::FontOutcome::Done;
+    const double eraseSeconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
     int acknowledged = 0;
-    for (int k = 0; k < 51; ++k) {
-        devlink::WriteBlocks(link, devlink::FontBlockHeader(quint8(k)));
-        link.WaitOutputDrained();
-        devlink::WriteBlocks(link, block);
-        if (devlink::ReadReply(link, 1, 5500) == QByteArray("\x55"))
-            ++acknowledged;
-        else
-            break;
-        clock.pause(20);
-    }
+    const devices::FontResult result = devices::SendFontBlocks(ctx, library, [&](int k, int) {
+        acknowledged = k;
+        return true;
+    });
+    if (result.outcome == devices::FontOutcome::Done)
+        acknowledged = devices::kFontBlocks;
     const double seconds = timer.nsecsElapsed() / 1e9;
-    link.ClosePort();
     sim.terminate();
     sim.waitForFinished(5000);
-    const double bytes = 51.0 * (5 + devlink::kFontBlockSize);
-    const double wire = bytes * 10 / 115200;
-    std::printf("font library over %s: %d of 51 blocks acknowledged in %.2f s; wire time %.2f s; ratio %.3f\n",
-                overTcp ? "TCP" : "a pseudo-terminal", acknowledged, seconds, wire, seconds / wire);
-    return acknowledged == 51 ? 0 : 1;
+
+    // 10 bits a byte: the frames out, one acknowledgement byte back per
+    // block, and the 20 ms the devices get after each acknowledgement.
+    const double bits = 10.0 * devices::kFontBlocks * (5 + devlink::kFontBlockSize + 1);
+    const double wire = bits / 115200;
+    const double needed = wire + devices::kFontBlocks * devices::kAfterBlockPauseMs / 1000.0;
+    std::printf("font library over %s: erase %s in %.2f s (device erases for %.2f s)\n",
+                overTcp ? "TCP" : "a pseudo-terminal", erased ? "acknowledged" : "FAILED", eraseSeconds,
+                eraseMs / 1000.0);
+    std::printf("  %d of 51 blocks acknowledged in %.2f s; wire time %.2f s, with the devices' pauses %.2f s\n",
+                acknowledged, seconds, wire, needed);
+    std::printf("  ratio to wire time %.3f; ratio to wire time and pauses %.3f\n", seconds / wire, seconds / needed);
+    return erased && acknowledged == devices::kFontBlocks ? 0 : 1;
 }
