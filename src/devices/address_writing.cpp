@@ -47,9 +47,10 @@ AddressWriteResult WriteDeviceAddress(operation::OperationContext &ctx, const QS
     result.fault = session.fault();
     if (result.fault == 0) {
         result.written = true;
-        // The device answers at base x 4 + channel from now on: the box gets
-        // the first channel's address, so the next send finds the device.
-        result.addressBoxText = QString::number(*check.address * 4);
+        // The main window's address box takes the address as entered (its
+        // whole number); the note beside the entry told how the device's
+        // channels count from it.
+        result.addressBoxText = QString::number(*check.address);
     }
     return result;
 }

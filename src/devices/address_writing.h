@@ -22,8 +22,7 @@ AddressEntryCheck CheckAddressEntry(const QString &text);
 struct AddressWriteResult {
     bool written = false;
     int fault = 0;                 // a port fault, already shown
-    // The main window's address box: the written device's first channel
-    // (base x 4).
+    // The main window's address box: the address as entered.
     std::optional<QString> addressBoxText;
 };
 

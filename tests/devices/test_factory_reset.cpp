@@ -216,8 +216,8 @@ void FactoryResetTest::writesTheAddress()
     QCOMPARE(line.dialogs.questions, QStringList{QStringLiteral("向设备写入地址码时不能有多台设备连接\r\n\r\n确认只有单台设备连接吗？")});
     QCOMPARE(line.writes(), QStringList{"115200 5A 5B FF 11 00 05"});
     QCOMPARE(line.device(0).state().address, quint8(21));
-    // The box points at the device's first channel.
-    QCOMPARE(result.addressBoxText, std::optional<QString>(QStringLiteral("20")));
+    // The main window's address box shows what was entered.
+    QCOMPARE(result.addressBoxText, std::optional<QString>(QStringLiteral("5")));
     QVERIFY(!line.link.isOpen());
 }
 

@@ -217,7 +217,7 @@ void MaintenanceViewsTest::addressWritten()
     write->click();
     QCOMPARE(v.line.writes(), QStringList{"115200 5A 5B FF 11 00 05"});
     QCOMPARE(v.line.device(0).state().address, quint8(20));
-    QCOMPARE(v.addressBox, QStringLiteral("20"));
+    QCOMPARE(v.addressBox, QStringLiteral("5"));
     QCOMPARE(v.entryClosed, 1);
 }
 
