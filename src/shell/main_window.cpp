@@ -14,6 +14,8 @@
 #include "devices/widgets/address_book_panel.h"
 #include "devices/widgets/other_functions_menu.h"
 #include "devices/other_functions.h"
+#include "devices/widgets/help_viewer.h"
+#include "platform/program_paths.h"
 #include "program/shutdown.h"
 #include "program/startup.h"
 #include "settings/parameter_files.h"
@@ -95,6 +97,7 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     onSplash_ = [this](bool on) { on ? secondary_->showSplash() : secondary_->hideSplash(); };
     progress_ = new widgets::ProgressWindow(this);
     addressBook_->setOnScan([this] { scanDevices(); });
+    buildMaintenance();
 }
 
 MainWindow::~MainWindow()
@@ -164,6 +167,12 @@ void MainWindow::buildOtherFunctions()
     hooks.hidePortList = [this] { linkBar_->portList().hide(); };
     hooks.secondaryShown = [this] { return secondary_ && secondary_->isVisible(); };
     hooks.showInEditor = [this](const QString &text) { captionContent_->setEditorText(text); };
+    hooks.help = [this] { devices::ShowOtherFunctionsHelp(*secondary_, platform::helpFolder()); };
+    hooks.writeAddress = [this] { writeDeviceAddress(); };
+    hooks.readGlyph = [this] { readStaticGlyph(); };
+    hooks.readParameters = [this] { readParameters(); };
+    hooks.factoryReset = [this] { factoryReset(); };
+    hooks.readCaptionInfo = [this] { readCaptionInfo(); };
     hooks.toggled = [this](bool open) {
         addressBook_->setVisible(!open);
         linkBar_->statusFrame().setVisible(!open);

@@ -6,6 +6,7 @@
 #include "link/destination.h"
 #include "operation/operation_context.h"
 #include "shell/panel_stack.h"
+#include "widgets/panel_host.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,6 +31,8 @@ class StatusOverlay;
 } // namespace widgets
 namespace devices {
 class AddressBookPanel;
+class AddressEntryView;
+class FactoryResetView;
 class OtherFunctionsMenu;
 }
 namespace captions {
@@ -109,6 +112,17 @@ public:
     devices::OtherFunctionsMenu &otherFunctions() { return *otherFunctions_; }
     // "关闭字幕" and "恢复字幕" of the top row.
     void switchCaptions(bool on);
+    // Maintenance: the menu items and keyboard-only buttons that start it.
+    void readParameters();        // ⒋
+    void readCaptionInfo();       // ⒎
+    void readStaticGlyph();       // ⒊
+    void writeDeviceAddress();    // ⒈, in the secondary window
+    void factoryReset();          // ⒌, in the secondary window
+    void eraseFontLibrary();      // Command20
+    void downloadFontBlocks();    // Command18
+    void showHelp();              // "帮助"
+    devices::FactoryResetView &factoryResetView() { return *factoryReset_; }
+    devices::AddressEntryView &addressEntryView() { return *addressEntry_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -122,6 +136,7 @@ private:
     void buildPanels();
     void buildOffEdgeButtons();
     void buildOtherFunctions();
+    void buildMaintenance();
     void setCaptionPanelTitle();
     QRect panelPlaceBelowEditor(int height) const;
     void settingsNotWritable(const QString &folder);
@@ -145,6 +160,9 @@ private:
     widgets::PopupList *modeList_ = nullptr;                   // Combo8
     devices::AddressBookPanel *addressBook_ = nullptr;   // Frame13
     devices::OtherFunctionsMenu *otherFunctions_ = nullptr;   // Label8, Frame1
+    widgets::PanelHost maintenanceHost_;   // the views keep a reference
+    devices::FactoryResetView *factoryReset_ = nullptr;
+    devices::AddressEntryView *addressEntry_ = nullptr;
     QPushButton *bootEditorButton_ = nullptr;   // Command43
     QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden
     std::function<void(bool)> onSplash_;

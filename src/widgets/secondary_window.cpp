@@ -69,6 +69,7 @@ void SecondaryWindow::ShowTextWindow(const QString &title, const QString &text, 
                                      int boxWidthTwips, int windowWidthTwips, int windowHeightTwips)
 {
     setWindowTitle(title);
+    hideView();
     welcome_->hide();
     loading_->hide();
     textBox_->resize(twips(boxWidthTwips), twips(boxHeightTwips));
@@ -79,6 +80,31 @@ void SecondaryWindow::ShowTextWindow(const QString &title, const QString &text, 
     textBox_->setPlainText(lines);
     show();
     raise();
+}
+
+void SecondaryWindow::ShowView(QWidget *view, const QString &title, const QPoint &placeTwips,
+                               int windowWidthTwips, int windowHeightTwips)
+{
+    if (view_ != view)
+        hideView();
+    setWindowTitle(title);
+    welcome_->hide();
+    loading_->hide();
+    textBox_->hide();
+    view_ = view;
+    view->setParent(this);
+    view->move(twips(placeTwips.x()), twips(placeTwips.y()));
+    view->show();
+    setOuterSizeTwips(windowWidthTwips, windowHeightTwips);
+    show();
+    raise();
+}
+
+void SecondaryWindow::hideView()
+{
+    if (view_)
+        view_->hide();
+    view_ = nullptr;
 }
 
 void SecondaryWindow::placeAt(const QPoint &topLeft)
@@ -110,6 +136,7 @@ void SecondaryWindow::centreOnOwner()
 void SecondaryWindow::showSplash()
 {
     setWindowTitle(QString());
+    hideView();
     textBox_->hide();
     welcome_->show();
     loading_->show();
@@ -133,6 +160,7 @@ void SecondaryWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
     // Views that hide the box leave it hidden; the next text must show.
+    hideView();
     textBox_->show();
     if (onClosed_)
         onClosed_();

@@ -25,6 +25,13 @@ public:
     // Shows the window and returns at once.
     void ShowTextWindow(const QString &title, const QString &text, int boxHeightTwips,
                         int boxWidthTwips, int windowWidthTwips, int windowHeightTwips);
+    // A view of its own in place of the text box and the splash lines (the
+    // factory-reset options, the address entry): the view is made a child of
+    // the window at the given place, the window sized to hold it. Another
+    // view or the text view hides it again. Shows the window, returns at once.
+    void ShowView(QWidget *view, const QString &title, const QPoint &placeTwips, int windowWidthTwips,
+                  int windowHeightTwips);
+    QWidget *currentView() const { return view_; }
     // Puts the window's top left corner (its frame) at a screen position.
     void placeAt(const QPoint &topLeft);
     // Where the scan's report goes: left at the owner's left plus a third of
@@ -50,12 +57,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void hideView();
     void setOuterSizeTwips(int widthTwips, int heightTwips);
     void centreOnOwner();
 
     QLabel *welcome_;
     QLabel *loading_;
     QPlainTextEdit *textBox_;
+    QWidget *view_ = nullptr;
     std::function<void()> onClosed_;
 };
 

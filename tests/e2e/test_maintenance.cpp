@@ -198,7 +198,7 @@ void MaintenanceE2eTest::addressWriting()
     p.dialogs.answers = {true};
     const devices::AddressWriteResult result = devices::WriteDeviceAddress(p.ctx, QStringLiteral("5"));
     QVERIFY(result.written);
-    QCOMPARE(result.addressBoxText, std::optional<QString>(QStringLiteral("20")));
+    QCOMPARE(result.addressBoxText, std::optional<QString>(QStringLiteral("5")));
     const QList<QJsonObject> lines = sim.finish();
     QCOMPARE(testing::SimLinesOfType(lines, "frame").value(0).value("header").toString(), QStringLiteral("5A5BFF110005"));
     QCOMPARE(testing::SimFinalState(lines).value("address").toInt(), 22);

@@ -1,4 +1,5 @@
 #include "shell/main_window.h"
+#include "widgets/off_edge_button.h"
 #include "widgets/status_overlay.h"
 #include "support/link_rig.h"
 
@@ -667,7 +668,7 @@ void MainWindowTest::picture()
     // Nothing the operator sees is cut by the window's edges; only the
     // buttons kept beyond the right edge on purpose lie outside.
     for (QWidget *w : rig.window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!w->isVisible() || w->objectName() == "Command43" || w->objectName() == "Command32")
+        if (!w->isVisible() || dynamic_cast<widgets::OffEdgeButton *>(w))
             continue;
         QVERIFY2(rig.window.rect().contains(w->geometry()), qPrintable(w->objectName()));
     }
