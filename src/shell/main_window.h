@@ -31,6 +31,10 @@ class StatusOverlay;
 namespace devices {
 class AddressBookPanel;
 }
+namespace pictures {
+class PictureTextPanel;
+class StaticLogoPanel;
+} // namespace pictures
 namespace captions {
 class BootScrollPanel;
 class CaptionPanel;
@@ -99,12 +103,16 @@ public:
     void openModeList();
     void openScrollParameters();       // "滚动参数设置"
     void openBootScrollEditor();       // "编辑开机滚动信息"
+    void openStaticLogoPanel();        // "编辑开机静止信息"
+    void openPictureTextPanel();       // "编辑滚动图文短信"
     int currentPanel() const { return panels_->current(); }
     int modelIndex() const { return modelIndex_; }
     captions::CaptionPanel &captionPanel() { return *captionContent_; }
     captions::ScrollParametersPanel &scrollParametersPanel() { return *scrollPanel_; }
     captions::BootScrollPanel &bootScrollPanel() { return *bootPanel_; }
     devices::AddressBookPanel &addressBook() { return *addressBook_; }
+    pictures::StaticLogoPanel &staticLogoPanel() { return *logoPanel_; }
+    pictures::PictureTextPanel &pictureTextPanel() { return *pictureTextPanel_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,6 +126,8 @@ private:
     void buildPanels();
     void buildOffEdgeButtons();
     void setCaptionPanelTitle();
+    void restorePicturePanels();
+    void slotRecorded(bool small, const QString &summary);
     QRect panelPlaceBelowEditor(int height) const;
     void settingsNotWritable(const QString &folder);
     void holdForReport(bool hold);
@@ -137,10 +147,14 @@ private:
     captions::CaptionPanel *captionContent_ = nullptr;
     captions::ScrollParametersPanel *scrollPanel_ = nullptr;   // Frame15
     captions::BootScrollPanel *bootPanel_ = nullptr;           // Frame14
+    pictures::StaticLogoPanel *logoPanel_ = nullptr;           // Frame12
+    pictures::PictureTextPanel *pictureTextPanel_ = nullptr;   // Frame10
     widgets::PopupList *modeList_ = nullptr;                   // Combo8
     devices::AddressBookPanel *addressBook_ = nullptr;   // Frame13
     QGroupBox *otherFunctions_ = nullptr;   // Frame1
     QPushButton *bootEditorButton_ = nullptr;   // Command43
+    QPushButton *logoButton_ = nullptr;         // Command26
+    QPushButton *pictureTextButton_ = nullptr;  // Command15
     QComboBox *displaySets_ = nullptr;          // Combo20, in the other functions
     QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden
     std::function<void(bool)> onSplash_;

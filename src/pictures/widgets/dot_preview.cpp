@@ -28,8 +28,7 @@ void DotPreview::showRows(QSize size, const QByteArray &bits)
         showNothing(kNotShownText);
         return;
     }
-    setDots(std::move(dots),
-            QStringLiteral("点阵 %1 × %2").arg(size.width()).arg(size.height()));
+    setDots(std::move(dots), QStringLiteral("点阵 %1 × %2").arg(size.width()).arg(size.height()));
 }
 
 void DotPreview::showCells(int cellSize, int width, const QByteArray &bits)
@@ -73,20 +72,26 @@ void DotPreview::paintEvent(QPaintEvent *)
         return;
     }
 
-    // Actual size at the left, cut at the area's edge; the enlargement fills
-    // what is left to the right, whole steps where it fits so that every dot
-    // keeps its square, shrunk to fit otherwise.
     const QSize size = shown_.size();
-    const QRect actual(pictureArea.topLeft(),
-                       size.boundedTo(QSize(pictureArea.width() / 3, pictureArea.height())));
-    p.drawImage(actual.topLeft(), shown_, QRect(QPoint(0, 0), actual.size()));
-
-    const QRect rest(actual.right() + 1 + kGap, pictureArea.top(),
-                     pictureArea.right() - actual.right() - kGap, pictureArea.height());
-    const double fit = std::min(double(rest.width()) / size.width(), double(rest.height()) / size.height());
-    zoom_ = fit >= 1 ? std::min<double>(kMaxZoom, std::floor(fit)) : fit;
-    const QSize zoomed(std::max(1, int(size.width() * zoom_)), std::max(1, int(size.height() * zoom_)));
-    p.drawImage(QRect(rest.topLeft(), zoomed), shown_);
+    if (size.width() > pictureArea.width() || size.height() > pictureArea.height()) {
+        // Larger than the area: shrunk to fit as a whole.
+        zoom_ = std::min(double(pictureArea.width()) / size.width(),
+                         double(pictureArea.height()) / size.height());
+        const QSize fitted(std::max(1, int(size.width() * zoom_)), std::max(1, int(size.height() * zoom_)));
+        p.drawImage(QRect(pictureArea.topLeft(), fitted), shown_);
+        return;
+    }
+    // Actual size at the left; beside it, where there is room, enlarged by
+    // whole steps so that every dot keeps its square.
+    p.drawImage(pictureArea.topLeft(), shown_);
+    zoom_ = 1;
+    const QRect rest(pictureArea.left() + size.width() + kGap, pictureArea.top(),
+                     pictureArea.width() - size.width() - kGap, pictureArea.height());
+    const int steps = std::min({kMaxZoom, rest.width() / size.width(), rest.height() / size.height()});
+    if (steps >= 2) {
+        zoom_ = steps;
+        p.drawImage(QRect(rest.topLeft(), size * steps), shown_);
+    }
 }
 
 } // namespace pictures

@@ -1,7 +1,8 @@
 #pragma once
 // What a device will show of a static picture, a logo or a message: the
 // packed bits that go out, unpacked again, as lit (white) dots on black, at
-// actual size and enlarged, with the size in dots underneath.
+// actual size and enlarged beside it where there is room (shrunk to fit when
+// even the actual size is too large), with the size in dots underneath.
 
 #include <QImage>
 #include <QString>
@@ -23,7 +24,8 @@ public:
     // The dots shown: 1 lit, 0 dark (null when nothing is shown).
     const QImage &dots() const { return dots_; }
     QString caption() const { return caption_; }
-    // The enlargement the last paint used (0 while nothing is shown).
+    // The enlargement of the last paint: whole steps beside the actual size,
+    // below 1 when shrunk to fit, 0 while nothing is shown.
     double zoom() const { return zoom_; }
 
 protected:

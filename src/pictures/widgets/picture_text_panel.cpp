@@ -40,7 +40,7 @@ PictureTextPanel::PictureTextPanel(operation::OperationContext &ctx, widgets::Pa
     message_->setLineWrapMode(QPlainTextEdit::NoWrap);
     message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     message_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    message_->setGeometry(px(8, 20, 400, 110));
+    message_->setGeometry(px(8, 20, 400, 102));
     connect(message_, &QPlainTextEdit::textChanged, this, &PictureTextPanel::schedulePreview);
 
     addLabel(QStringLiteral("字符大小"), this, px(420, 22, 80, 18));
@@ -54,27 +54,27 @@ PictureTextPanel::PictureTextPanel(operation::OperationContext &ctx, widgets::Pa
     addLabel(QStringLiteral("保存位置"), this, px(420, 100, 80, 18));
     slot_ = addList("Combo10_3", MessageSlotItems(), true, this, px(502, 98, 114, 22));
 
-    addLabel(QStringLiteral("字体"), this, px(8, 138, 30, 18));
-    font_ = addList("Combo11", {}, false, this, px(40, 136, 200, 22));
+    addLabel(QStringLiteral("字体"), this, px(8, 130, 30, 18));
+    font_ = addList("Combo11", {}, false, this, px(40, 128, 200, 22));
     bold_ = new QCheckBox(QStringLiteral("粗体"), this);
     bold_->setObjectName(QStringLiteral("Check1"));
-    bold_->setGeometry(px(248, 136, 56, 22));
+    bold_->setGeometry(px(248, 128, 56, 22));
     showAtOnce_ = new QCheckBox(QStringLiteral("下载完毕立即显示"), this);
     showAtOnce_->setObjectName(QStringLiteral("Check3"));
-    showAtOnce_->setGeometry(px(306, 136, 140, 22));
+    showAtOnce_->setGeometry(px(306, 128, 140, 22));
     showAtOnce_->setChecked(true);
 
     auto *text = new QPushButton(QStringLiteral("下载字符"), this);
     text->setObjectName(QStringLiteral("Command2"));
-    text->setGeometry(px(454, 133, 78, 26));
+    text->setGeometry(px(454, 126, 78, 26));
     connect(text, &QPushButton::clicked, this, &PictureTextPanel::downloadText);
     auto *picture = new QPushButton(QStringLiteral("下载图片"), this);
     picture->setObjectName(QStringLiteral("Command24"));
-    picture->setGeometry(px(538, 133, 78, 26));
+    picture->setGeometry(px(538, 126, 78, 26));
     connect(picture, &QPushButton::clicked, this, &PictureTextPanel::downloadPicture);
 
     preview_ = new DotPreview(this);
-    preview_->setGeometry(px(8, 166, 608, 82));
+    preview_->setGeometry(px(8, 156, 608, 93));
     previewTimer_ = new QTimer(this);
     previewTimer_->setSingleShot(true);
     previewTimer_->setInterval(kPreviewDelayMs);
@@ -95,6 +95,11 @@ void PictureTextPanel::open()
     refill(zoom_, MessageZoomItems(), kMessageNoChangeIndex);
     slot_->setCurrentIndex(0);
     updatePreviewNow();
+}
+
+void PictureTextPanel::focusText()
+{
+    message_->setFocus();
 }
 
 void PictureTextPanel::setFontItems(const QStringList &items)

@@ -42,6 +42,8 @@ public:
     // The message text with CR LF line ends.
     QString messageText() const;
     void setMessageText(const QString &crlfText);
+    // The keyboard to the message text box.
+    void focusText();
     // The message text of the last "下载字符" of this run.
     QString lastMessageText() const { return lastMessage_; }
 

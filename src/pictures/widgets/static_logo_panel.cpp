@@ -46,7 +46,7 @@ StaticLogoPanel::StaticLogoPanel(operation::OperationContext &ctx, widgets::Pane
     logoBox_->setObjectName(QStringLiteral("RichTextBox4"));
     logoBox_->setTabChangesFocus(true);
     logoBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logoBox_->setGeometry(px(8, 20, 290, 84));
+    logoBox_->setGeometry(px(8, 20, 290, 78));
     connect(logoBox_, &QPlainTextEdit::textChanged, this, &StaticLogoPanel::onLogoEdited);
 
     horizontal_ = new QRadioButton(QStringLiteral("文字横排"), this);
@@ -74,50 +74,50 @@ StaticLogoPanel::StaticLogoPanel(operation::OperationContext &ctx, widgets::Pane
     lineSpacing_->setCurrentIndex(5);
     addLabel(QStringLiteral("增高"), this, px(506, 74, 28, 18));
     extraHeight_ = addList("Combo17", HeightItems(), true, this, px(536, 72, 80, 22));
-    addLabel(QStringLiteral("字符垂直调整"), this, px(308, 100, 80, 18));
-    shift_ = addList("Combo15", VerticalShiftItems(), true, this, px(390, 98, 84, 22));
+    addLabel(QStringLiteral("字符垂直调整"), this, px(308, 100, 86, 18));
+    shift_ = addList("Combo15", VerticalShiftItems(), true, this, px(396, 98, 78, 22));
     shift_->setCurrentIndex(kNoShiftIndex);
 
     // The display parameters.
-    addLabel(QStringLiteral("显示时间"), this, px(482, 100, 54, 18));
+    addLabel(QStringLiteral("显示时间"), this, px(480, 100, 54, 18));
     displaySeconds_ = new QLineEdit(kDefaultDisplaySeconds, this);
     displaySeconds_->setObjectName(QStringLiteral("Text15"));
-    displaySeconds_->setGeometry(px(538, 98, 56, 22));
+    displaySeconds_->setGeometry(px(536, 98, 58, 22));
     addLabel(QStringLiteral("秒"), this, px(598, 100, 18, 18));
-    addLabel(QStringLiteral("水平偏移"), this, px(8, 112, 54, 18));
+    addLabel(QStringLiteral("水平偏移"), this, px(8, 106, 54, 18));
     horizontalOffset_ = new QLineEdit(kDefaultHorizontalOffset, this);
     horizontalOffset_->setObjectName(QStringLiteral("Text22"));
-    horizontalOffset_->setGeometry(px(64, 110, 40, 22));
-    addLabel(QStringLiteral("垂直位移"), this, px(112, 112, 54, 18));
+    horizontalOffset_->setGeometry(px(62, 104, 36, 22));
+    addLabel(QStringLiteral("垂直位移"), this, px(104, 106, 54, 18));
     verticalPosition_ = new QLineEdit(kDefaultVerticalPosition, this);
     verticalPosition_->setObjectName(QStringLiteral("Text9"));
-    verticalPosition_->setGeometry(px(168, 110, 44, 22));
-    addLabel(QStringLiteral("灰度调整"), this, px(220, 112, 54, 18));
+    verticalPosition_->setGeometry(px(158, 104, 40, 22));
+    addLabel(QStringLiteral("灰度调整"), this, px(204, 106, 54, 18));
     greyAdjust_ = new QLineEdit(kDefaultGreyAdjust, this);
     greyAdjust_->setObjectName(QStringLiteral("Text23"));
-    greyAdjust_->setGeometry(px(276, 110, 44, 22));
-    addLabel(QStringLiteral("亮度"), this, px(8, 138, 28, 18));
-    brightness_ = addList("Combo27", BrightnessItems(), false, this, px(38, 136, 120, 22));
+    greyAdjust_->setGeometry(px(258, 104, 40, 22));
+    addLabel(QStringLiteral("亮度"), this, px(8, 130, 28, 18));
+    brightness_ = addList("Combo27", BrightnessItems(), false, this, px(38, 128, 120, 22));
     brightness_->setCurrentIndex(kDefaultBrightness);
-    addLabel(QStringLiteral("背景"), this, px(166, 138, 28, 18));
-    background_ = addList("Combo13", BackgroundItems(), false, this, px(196, 136, 130, 22));
+    addLabel(QStringLiteral("背景"), this, px(166, 130, 28, 18));
+    background_ = addList("Combo13", BackgroundItems(), false, this, px(196, 128, 130, 22));
     background_->setCurrentIndex(kDefaultBackground);
 
     auto *characters = new QPushButton(QStringLiteral("字符下载"), this);
     characters->setObjectName(QStringLiteral("Command31"));
-    characters->setGeometry(px(340, 133, 86, 26));
+    characters->setGeometry(px(340, 126, 86, 26));
     connect(characters, &QPushButton::clicked, this, &StaticLogoPanel::downloadCharacters);
     auto *display = new QPushButton(QStringLiteral("修改显示参数"), this);
     display->setObjectName(QStringLiteral("Command14"));
-    display->setGeometry(px(432, 133, 96, 26));
+    display->setGeometry(px(432, 126, 96, 26));
     connect(display, &QPushButton::clicked, this, &StaticLogoPanel::changeDisplayParameters);
     auto *picture = new QPushButton(QStringLiteral("图片下载"), this);
     picture->setObjectName(QStringLiteral("Command30"));
-    picture->setGeometry(px(534, 133, 82, 26));
+    picture->setGeometry(px(534, 126, 82, 26));
     connect(picture, &QPushButton::clicked, this, &StaticLogoPanel::downloadPicture);
 
     preview_ = new DotPreview(this);
-    preview_->setGeometry(px(8, 166, 608, 82));
+    preview_->setGeometry(px(8, 156, 608, 93));
     previewTimer_ = new QTimer(this);
     previewTimer_->setSingleShot(true);
     previewTimer_->setInterval(kPreviewDelayMs);
@@ -170,6 +170,11 @@ void StaticLogoPanel::open()
 {
     applyState(OpenLogoText(state_));
     updatePreviewNow();
+}
+
+void StaticLogoPanel::focusText()
+{
+    logoBox_->setFocus();
 }
 
 void StaticLogoPanel::arrangeHorizontally()

@@ -58,6 +58,8 @@ public:
     void setLogoText(const QString &crlfText);
 
     LogoTextState logoState() const { return state_; }
+    // The keyboard to the logo text box.
+    void focusText();
     LogoTextControls controls() const;
     DisplayParameterTexts displayTexts() const;
 
