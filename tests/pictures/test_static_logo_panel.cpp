@@ -73,7 +73,51 @@ private slots:
     void previewWaitsForTypingToPause();
     void previewTellsWhyNothingShows();
     void paramsRoundTrip();
+    void previewEnlargesOrShrinks_data();
+    void previewEnlargesOrShrinks();
 };
+
+void StaticLogoPanelTest::previewEnlargesOrShrinks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("dotSize");
+    QTest::addColumn<bool>("enlarged");
+    QTest::newRow("small logo") << "AB" << "8" << true;
+    QTest::newRow("wider than the preview") << "宽" + QStringLiteral("字").repeated(24) << "32" << false;
+}
+
+void StaticLogoPanelTest::previewEnlargesOrShrinks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, dotSize);
+    QFETCH(bool, enlarged);
+    PanelRig rig;
+    rig.find<QPlainTextEdit>("RichTextBox4")->setPlainText(text);
+    rig.find<QLineEdit>("Text12")->setText(dotSize);
+    rig.panel.updatePreviewNow();
+    DotPreview &preview = rig.panel.preview();
+    const QImage dots = preview.dots();
+    QVERIFY(!dots.isNull());
+    const QImage shot = preview.grab().toImage();
+    const double zoom = preview.zoom();
+    if (!enlarged) {
+        QVERIFY(dots.width() > preview.width());
+        QVERIFY(zoom > 0 && zoom < 1);
+        return;
+    }
+    QVERIFY(zoom >= 2);
+    // The enlargement beside the actual size repeats every dot zoom x zoom times.
+    const int left = dots.width() + 6;
+    const qreal ratio = shot.devicePixelRatio();
+    for (int y = 0; y < dots.height(); ++y) {
+        for (int x = 0; x < dots.width(); ++x) {
+            const QRgb expected = dots.pixelIndex(x, y) == 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            for (const QPoint at : {QPoint(x, y), QPoint(left + x * int(zoom), y * int(zoom)),
+                                    QPoint(left + x * int(zoom) + int(zoom) - 1, y * int(zoom) + int(zoom) - 1)})
+                QCOMPARE(shot.pixel(int(at.x() * ratio), int(at.y() * ratio)) | 0xFF000000, expected);
+        }
+    }
+}
 
 void StaticLogoPanelTest::holdsItsControls()
 {
