@@ -154,4 +154,13 @@ StaticOptionValues ReadStaticTextParams(const settings::SettingsStore &store, St
     return v;
 }
 
+std::optional<QString> CheckStaticSeconds(const QString &text)
+{
+    QString digits = text;
+    digits.remove(u' ');
+    if (!platform::DecimalNumber(digits))
+        return kStaticSecondsText;
+    return std::nullopt;
+}
+
 } // namespace captions

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace settings {
 class SettingsStore;
@@ -52,5 +53,13 @@ bool WriteStaticTextParams(const settings::SettingsStore &store, const StaticOpt
 // "150").
 StaticOptionValues ReadStaticTextParams(const settings::SettingsStore &store,
                                         StaticOptionValues current);
+
+// The seconds box beside "秒" on the static caption panel (Text4): checked on
+// every change, sent by nothing. Spaces are removed first; an empty box is
+// refused too. The message (error icon, title "错误"), then the box gets
+// kDefaultStaticSeconds.
+inline const QString kDefaultStaticSeconds = QStringLiteral("10");
+inline const QString kStaticSecondsText = QStringLiteral("必须为十进制数字");
+std::optional<QString> CheckStaticSeconds(const QString &text);
 
 } // namespace captions

@@ -1,5 +1,7 @@
 #include "pictures/glyph_bitmap.h"
 
+#include <algorithm>
+
 namespace pictures {
 
 qint64 DarknessThreshold(int greyAdjust)
@@ -66,6 +68,50 @@ QByteArray PackCells(const QImage &image, int cellSize, qint64 threshold)
     for (int left = 0; left < image.width(); left += cellSize)
         packRect(rgb, left, cellSize, threshold, out);
     return out;
+}
+
+namespace {
+
+QImage dotImage(QSize size)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return image;
+}
+
+// Copies rows of a rectangle width wide from bits, starting at byte from.
+void unpackRect(const QByteArray &bits, qsizetype from, int left, int width, QImage &image)
+{
+    const int rowBytes = width / 8;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *line = image.scanLine(y) + left / 8;
+        const char *source = bits.constData() + from + qsizetype(y) * rowBytes;
+        std::copy(source, source + rowBytes, line);
+    }
+}
+
+} // namespace
+
+QImage UnpackRows(const QByteArray &bits, QSize size)
+{
+    if (size.isEmpty() || size.width() % 8 != 0
+        || bits.size() != qsizetype(size.width() / 8) * size.height())
+        return {};
+    QImage image = dotImage(size);
+    unpackRect(bits, 0, 0, size.width(), image);
+    return image;
+}
+
+QImage UnpackCells(const QByteArray &bits, int cellSize, int width)
+{
+    if (cellSize <= 0 || cellSize % 8 != 0 || width <= 0 || width % cellSize != 0
+        || bits.size() != qsizetype(width / 8) * cellSize)
+        return {};
+    QImage image = dotImage(QSize(width, cellSize));
+    const qsizetype cellBytes = qsizetype(cellSize / 8) * cellSize;
+    for (int cell = 0; cell < width / cellSize; ++cell)
+        unpackRect(bits, cell * cellBytes, cell * cellSize, cellSize, image);
+    return image;
 }
 
 int TrimmedWidth(const QImage &image, int step)

@@ -40,4 +40,12 @@ QByteArray PackCells(const QImage &image, int cellSize, qint64 threshold);
 // is none. Grey pixels do not count.
 int TrimmedWidth(const QImage &image, int step);
 
+// The dots packed bits stand for, as the devices show them: a set bit is a
+// lit dot (colour index 1, white), a clear one dark (index 0, black). A null
+// image when the bytes do not fill the size exactly.
+// Row order, width a multiple of 8.
+QImage UnpackRows(const QByteArray &bits, QSize size);
+// Cell order: the cells side by side again, width a multiple of cellSize.
+QImage UnpackCells(const QByteArray &bits, int cellSize, int width);
+
 } // namespace pictures

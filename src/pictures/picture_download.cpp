@@ -102,6 +102,8 @@ PictureDownloadResult DownloadPicture(operation::OperationContext &ctx,
     }
     const StaticPictureFrame frame =
         BuildStaticPictureFrame(*resolved.destination, picture, *parameters.parameters);
+    result.size = picture.size();
+    result.bitmap = frame.bitmap;
     result.sent = SendStaticPicture(ctx, frame);
     return result;
 }

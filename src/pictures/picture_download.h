@@ -42,6 +42,10 @@ struct PictureDownloadRequest {
 struct PictureDownloadResult {
     QString greyAdjustText;   // the box afterwards: "0" when it was empty
     bool sent = false;
+    // The picture as it went out (once the frame was built): its widened
+    // size and the row-order bitmap.
+    QSize size;
+    QByteArray bitmap;
 };
 
 // The click of "图片下载". The panel hides its secondary window when a

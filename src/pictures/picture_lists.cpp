@@ -46,4 +46,40 @@ QStringList VerticalShiftItems()
     return items;
 }
 
+namespace {
+QStringList aroundNoChange(const QString &less, const QString &more, int steps)
+{
+    QStringList items;
+    for (int i = steps; i >= 1; --i)
+        items << less + QString::number(i);
+    items << QStringLiteral("原形");
+    for (int i = 1; i <= steps; ++i)
+        items << more + QString::number(i);
+    return items;
+}
+} // namespace
+
+QStringList MessageOffsetItems()
+{
+    return aroundNoChange(QStringLiteral("上移"), QStringLiteral("下移"), kMessageNoChangeIndex);
+}
+
+QStringList MessageZoomItems()
+{
+    return aroundNoChange(QStringLiteral("缩小"), QStringLiteral("放大"), kMessageNoChangeIndex);
+}
+
+QStringList MessageSizeItems()
+{
+    return {QStringLiteral("大号"), QStringLiteral("小号")};
+}
+
+QStringList MessageSlotItems()
+{
+    QStringList items;
+    for (int s = 1; s <= 30; ++s)
+        items << QString::number(s);
+    return items;
+}
+
 } // namespace pictures

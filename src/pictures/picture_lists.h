@@ -25,4 +25,15 @@ QStringList HeightItems();
 QStringList VerticalShiftItems();
 inline constexpr int kNoShiftIndex = 60;
 
+// The lists of the picture-text message panel, 41 items each with "原形" at
+// index 20, so index - 20 is the value in pixels:
+// "上移20" ... "上移1", "原形", "下移1" ... "下移20" (vertical offset);
+QStringList MessageOffsetItems();
+// "缩小20" ... "缩小1", "原形", "放大1" ... "放大20" (zoom).
+QStringList MessageZoomItems();
+inline constexpr int kMessageNoChangeIndex = 20;
+// "大号", "小号" and the slots "1" to "30".
+QStringList MessageSizeItems();
+QStringList MessageSlotItems();
+
 } // namespace pictures

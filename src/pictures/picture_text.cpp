@@ -4,6 +4,8 @@
 #include "operation/prompts.h"
 #include "pictures/glyph_bitmap.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_lists.h"
+#include "pictures/static_characters.h"
 #include "platform/dialogs.h"
 #include "settings/settings_store.h"
 
@@ -220,10 +222,37 @@ void recordAndSend(operation::OperationContext &ctx, const SlotTarget &target,
     }
     const SlotMessageFrame frame = BuildSlotMessageFrame(
         *resolved.destination, image, target.slot, target.small, target.showAtOnce, fromPicture);
+    result.imageSize = image.size();
+    result.cells = frame.payload.left(qsizetype(image.width() / 8) * image.height());
     result.sent = SendSlotMessage(ctx, frame, hidePrompt);
 }
 
 } // namespace
+
+std::optional<QString> CheckSlotChoices(int sizeIndex, int offsetIndex, int zoomIndex, int slotIndex)
+{
+    const auto within = [](int index, int count) { return index >= 0 && index < count; };
+    if (!within(sizeIndex, 2))
+        return kNoMessageSizeText;
+    if (!within(offsetIndex, 2 * kMessageNoChangeIndex + 1))
+        return kNoShiftText;
+    if (!within(zoomIndex, 2 * kMessageNoChangeIndex + 1))
+        return kNoZoomText;
+    if (!within(slotIndex, kMessageSlotCount))
+        return kNoSlotText;
+    return std::nullopt;
+}
+
+MessageBits RenderSlotMessageBits(const QString &text, const MessageStyle &style)
+{
+    const QString message = TrimTrailingBreaks(text);
+    const QImage image = RenderSlotMessage(message, style);
+    if (image.isNull())
+        return {{}, {}, cellLimitText(style.cellSize, longestLine(message))};
+    if (const auto refusal = CheckMessageCells(style.cellSize, image.width()))
+        return {image.size(), {}, *refusal};
+    return {image.size(), PackCells(image, style.cellSize, DarknessThreshold(0)), QString()};
+}
 
 SlotDownloadResult DownloadSlotText(operation::OperationContext &ctx,
                                       const SlotTextRequest &request)

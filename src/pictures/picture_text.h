@@ -60,6 +60,23 @@ QString TrimTrailingBreaks(const QString &text);
 // text is too long for a canvas.
 QImage RenderSlotMessage(const QString &text, const MessageStyle &style);
 
+// The message as "下载字符" stores it: the image size and its cell-order bits.
+// message holds the refusal of a message beyond the cells of its size.
+struct MessageBits {
+    QSize size;
+    QByteArray cells;
+    QString message;
+};
+MessageBits RenderSlotMessageBits(const QString &text, const MessageStyle &style);
+
+// The lists of the panel accept typing; a typed entry has no place in them.
+inline const QString kNoMessageSizeText = QStringLiteral("请选择字符大小");
+inline const QString kNoZoomText = QStringLiteral("请选择缩放");
+inline const QString kNoSlotText = QStringLiteral("请选择保存位置");
+// The list positions of size, vertical offset, zoom and slot; the message
+// (error icon, title "错误") of the first that is no item, or nothing.
+std::optional<QString> CheckSlotChoices(int sizeIndex, int offsetIndex, int zoomIndex, int slotIndex);
+
 // --- Slot records ------------------------------------------------------------
 
 // The settings key of the record file: "DXD" large, "DXX" small.
@@ -145,6 +162,10 @@ struct SlotDownloadResult {
     bool recorded = false;
     QString summary;
     bool sent = false;
+    // What went to the slot (once its frame was built): the image size and its cells
+    // in cell order, as the payload carries them.
+    QSize imageSize;
+    QByteArray cells;
 };
 
 // The click of "下载字符".

@@ -148,15 +148,6 @@ std::optional<BoxRefusal> CheckDotSize(const QString &text)
     return std::nullopt;
 }
 
-std::optional<BoxRefusal> CheckStaticSeconds(const QString &text)
-{
-    QString digits = text;
-    digits.remove(u' ');
-    if (!platform::DecimalNumber(digits))
-        return BoxRefusal{kStaticSecondsText, kDefaultStaticSeconds};
-    return std::nullopt;
-}
-
 DotSizeResult ReadDotSize(const QString &text)
 {
     if (text.trimmed().isEmpty())
@@ -230,6 +221,26 @@ CharacterDownloadResult DownloadCharacters(operation::OperationContext &ctx,
     ctx.prompts.FlashPrompt(operation::kDoneText, 2000);
     result.sent = session.close();
     return result;
+}
+
+LogoBits RenderLogoBits(const LogoTextControls &controls, int greyAdjust)
+{
+    const StyleResult style = readStyle(controls);
+    if (!style.style)
+        return {{}, {}, style.message};
+    const QStringList lines = TextLines(controls.renderSource);
+    // The height is known before drawing; a logo too high for the devices is
+    // not worth a canvas that size.
+    const LogoTextStyle &s = *style.style;
+    const qint64 height = qint64(s.dotSize + s.lineSpacing) * lines.size() + s.extraHeight - s.lineSpacing;
+    if (height > kMaxPictureHeight)
+        return {{}, {}, kLogoTooHighText};
+    const QImage logo = RenderLogoText(lines, s);
+    if (logo.isNull())
+        return {{}, {}, kLogoTooManyPixelsText};
+    if (const auto refusal = CheckLogoSize(logo.size()))
+        return {logo.size(), {}, *refusal};
+    return {logo.size(), PackRows(logo, DarknessThreshold(greyAdjust)), QString()};
 }
 
 bool ChangeDisplayParameters(operation::OperationContext &ctx, const DisplayChangeRequest &request)

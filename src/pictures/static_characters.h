@@ -1,7 +1,6 @@
 #pragma once
 // The logo text of the static logo panel: its horizontal and vertical
-// arrangement, the change checks of the dot size and of the static caption
-// panel's seconds box, "字符下载" (the text rendered and sent as a static
+// arrangement, the change check of the dot size, "字符下载" (the text rendered and sent as a static
 // picture, 0x88) and "修改显示参数" (placement and colour only, 0x8B).
 
 #include "link/destination.h"
@@ -50,7 +49,6 @@ LogoTextState ArrangeHorizontally(LogoTextState state);
 // --- Change checks ----------------------------------------------------------
 
 inline const QString kDefaultDotSize = QStringLiteral("32");
-inline const QString kDefaultStaticSeconds = QStringLiteral("10");
 inline constexpr int kMaxDotSize = 514;   // 514 x 514 is still within the pixel limit
 
 inline const QString kDotSizeNotNumberText = QStringLiteral("输入应为数字");
@@ -58,7 +56,6 @@ inline const QString kDotSizeTooLargeText =
     QStringLiteral("字符原形最大点阵不能超过512*512，最大像素不能超过265216");
 inline const QString kDotSizeEmptyText = QStringLiteral("请输入字符点阵");
 inline const QString kDotSizeTooSmallText = QStringLiteral("字符点阵必须大于0");
-inline const QString kStaticSecondsText = QStringLiteral("必须为十进制数字");
 // The lists accept typing; a typed entry has no place in them.
 inline const QString kNoLineSpacingText = QStringLiteral("请选择行距");
 inline const QString kNoShiftText = QStringLiteral("请选择字符垂直调整");
@@ -66,9 +63,6 @@ inline const QString kNoExtraHeightText = QStringLiteral("请选择增高");
 
 // Text12, on every change; an empty box passes while the operator types.
 std::optional<BoxRefusal> CheckDotSize(const QString &text);
-// Text4 of the static caption panel, spaces removed first; an empty box is
-// refused.
-std::optional<BoxRefusal> CheckStaticSeconds(const QString &text);
 
 // The dot size a download renders with, or the message (error icon, title
 // "错误") that stops it: an empty box and a size below 1 cannot be drawn.
@@ -119,6 +113,18 @@ struct CharacterDownloadResult {
 // completion prompt shows.
 CharacterDownloadResult DownloadCharacters(operation::OperationContext &ctx,
                                            const CharacterDownloadRequest &request);
+
+// --- What the devices will show ---------------------------------------------
+
+// The logo as "字符下载" sends it: the rendered size and its row-order bits at
+// the grey adjust's threshold. message says why nothing can be shown or sent:
+// a control that cannot be drawn with, or a logo beyond what the devices hold.
+struct LogoBits {
+    QSize size;
+    QByteArray bits;
+    QString message;
+};
+LogoBits RenderLogoBits(const LogoTextControls &controls, int greyAdjust);
 
 // --- "修改显示参数" ----------------------------------------------------------
 

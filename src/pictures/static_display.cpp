@@ -144,9 +144,19 @@ DisplayParametersResult ReadDisplayParameters(const DisplayParameterTexts &texts
             return {std::nullopt, kGreyNotNumberText};
         if (std::abs(*grey) > kMaxGreyAdjust)
             return {std::nullopt, kGreyOutOfRangeText};
-        p.greyAdjust = int(*grey);
     }
+    p.greyAdjust = *GreyAdjustValue(texts.greyAdjust);
     return {p, QString()};
+}
+
+std::optional<int> GreyAdjustValue(const QString &text)
+{
+    if (text.trimmed().isEmpty() || loneSign(text))
+        return 0;
+    const auto grey = platform::WholeNumber(text);
+    if (!grey || std::abs(*grey) > kMaxGreyAdjust)
+        return std::nullopt;
+    return int(*grey);
 }
 
 } // namespace pictures

@@ -69,6 +69,10 @@ struct DisplayParametersResult {
 };
 DisplayParametersResult ReadDisplayParameters(const DisplayParameterTexts &texts);
 
+// The grey adjust a send takes from Text23 (0 for an empty box or a lone
+// sign); nothing when the box holds what cannot be sent.
+std::optional<int> GreyAdjustValue(const QString &text);
+
 inline const QString kPositionNotNumberText = QStringLiteral("输入应为数字");
 inline const QString kPositionTooLargeText =
     QStringLiteral("Pal制式取值范围最大值为590，Ntsc制式取值范围最大值为490");

@@ -22,6 +22,19 @@ bool readIndex(const QStringList &lines, int i, int count, int &out)
     return true;
 }
 
+// The font list differs between machines: an index beyond this one's list
+// chooses the first font, and the lines after it still count.
+bool readFontIndex(const QStringList &lines, int i, int count, int &out)
+{
+    if (i >= lines.size())
+        return false;
+    const auto v = platform::WholeInt(lines[i]);
+    if (!v || *v < 0)
+        return false;
+    out = *v < count ? *v : 0;
+    return true;
+}
+
 bool readNumberText(const QStringList &lines, int i, QString &out)
 {
     if (i >= lines.size())
@@ -79,7 +92,7 @@ StaticPictureParams ReadStaticPictureParams(const SettingsStore &store, StaticPi
     // List sizes of the static picture panel: line spacing 17, vertical shift
     // 121, height 61, background 17, brightness and colour 10.
     readNumberText(l, 0, p.dotSize) && readIndex(l, 1, 17, p.lineSpacing)
-        && readIndex(l, 2, qMax(fontCount, 1), p.font) && readIndex(l, 3, 121, p.verticalShift)
+        && readFontIndex(l, 2, fontCount, p.font) && readIndex(l, 3, 121, p.verticalShift)
         && readIndex(l, 4, 61, p.height) && readIndex(l, 5, 2, p.bold)
         && readNumberText(l, 6, p.horizontalOffset) && readNumberText(l, 7, p.verticalOffset)
         && readIndex(l, 8, 17, p.background) && readNumberText(l, 9, p.grey)

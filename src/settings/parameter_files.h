@@ -39,7 +39,8 @@ struct StaticPictureParams {
 QString FormatStaticPictureParams(const StaticPictureParams &p);
 bool WriteStaticPictureParams(const SettingsStore &store, const StaticPictureParams &p);
 // Reads what the file holds over the given values: lines are taken in order
-// and the first missing or unusable line stops the reading.
+// and the first missing or unusable line stops the reading. A font index
+// beyond fontCount (the folder came from another machine) chooses font 0.
 StaticPictureParams ReadStaticPictureParams(const SettingsStore &store, StaticPictureParams current,
                                             int fontCount);
 

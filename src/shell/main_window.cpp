@@ -16,6 +16,11 @@
 #include "devices/other_functions.h"
 #include "devices/widgets/help_viewer.h"
 #include "platform/program_paths.h"
+#include "pictures/picture_lists.h"
+#include "pictures/text_render.h"
+#include "pictures/widgets/picture_text_panel.h"
+#include "pictures/widgets/static_logo_panel.h"
+#include "platform/gbk_codec.h"
 #include "program/shutdown.h"
 #include "program/startup.h"
 #include "settings/parameter_files.h"
@@ -241,6 +246,13 @@ void MainWindow::buildPanels()
         sendModeChanged();
     });
     bootPanel_ = new captions::BootScrollPanel(*context_, host, this);
+    logoPanel_ = new pictures::StaticLogoPanel(*context_, host, renderSource_, this);
+    logoPanel_->setOnHideSecondary([this] { secondary_->hide(); });
+    logoPanel_->hide();
+    pictureTextPanel_ = new pictures::PictureTextPanel(*context_, host, this);
+    pictureTextPanel_->setOnRecorded(
+        [this](bool small, const QString &summary) { slotRecorded(small, summary); });
+    pictureTextPanel_->hide();
 
     // The caption frame stays under the destination strip that crosses its top edge.
     panels_->add(CaptionPanelInFront, {captionFrame_, {}, {}, false});
@@ -249,10 +261,30 @@ void MainWindow::buildPanels()
                   [this] { scrollPanel_->open(); }});
     panels_->add(BootScrollInFront, {bootPanel_, [this] { return panelPlaceBelowEditor(2630); },
                                      [this] { overlay_->HidePrompt(); }});
+    // The picture panels take the caption panel's place, down to the
+    // address book: their previews need the height.
+    const auto picturePlace = [this] {
+        return QRect(captionFrame_->geometry().topLeft(), logoPanel_->size());
+    };
+    panels_->add(StaticLogoInFront, {logoPanel_, picturePlace, [this] {
+                                         overlay_->HidePrompt();
+                                         logoPanel_->open();
+                                     }});
+    panels_->add(PictureTextInFront, {pictureTextPanel_, picturePlace, [this] {
+                                          overlay_->HidePrompt();
+                                          pictureTextPanel_->open();
+                                      }});
     panels_->setOnChanged([this](int number) {
-        // The keyboard's way to the boot scroll editor rests while it is open.
+        // The keyboard's way to a panel rests while that panel is open.
         if (bootEditorButton_)
             bootEditorButton_->setEnabled(number != BootScrollInFront);
+        if (logoButton_)
+            logoButton_->setEnabled(number != StaticLogoInFront);
+        if (pictureTextButton_)
+            pictureTextButton_->setEnabled(number != PictureTextInFront);
+        // The destination strip crosses the top edge of a panel in the
+        // caption panel's place.
+        destination_->raise();
         overlay_->raise();
     });
 
@@ -260,6 +292,8 @@ void MainWindow::buildPanels()
     // the mouse too.
     captionContent_->addContextAction(QStringLiteral("滚动参数设置"), [this] { openScrollParameters(); });
     captionContent_->addContextAction(QStringLiteral("编辑开机滚动信息"), [this] { openBootScrollEditor(); });
+    captionContent_->addContextAction(QStringLiteral("编辑开机静止信息"), [this] { openStaticLogoPanel(); });
+    captionContent_->addContextAction(QStringLiteral("编辑滚动图文短信"), [this] { openPictureTextPanel(); });
 }
 
 void MainWindow::buildOffEdgeButtons()
@@ -270,6 +304,14 @@ void MainWindow::buildOffEdgeButtons()
                                                    twipsRect(11040, 1500, 1300, 400), this);
     bootEditorButton_->setObjectName(QStringLiteral("Command43"));
     connect(bootEditorButton_, &QPushButton::clicked, this, &MainWindow::openBootScrollEditor);
+    logoButton_ = new widgets::OffEdgeButton(QStringLiteral("编辑开机静止信息"),
+                                             twipsRect(10200, 2000, 1300, 400), this);
+    logoButton_->setObjectName(QStringLiteral("Command26"));
+    connect(logoButton_, &QPushButton::clicked, this, &MainWindow::openStaticLogoPanel);
+    pictureTextButton_ = new widgets::OffEdgeButton(QStringLiteral("编辑滚动图文短信"),
+                                                    twipsRect(11640, 2500, 1300, 400), this);
+    pictureTextButton_->setObjectName(QStringLiteral("Command15"));
+    connect(pictureTextButton_, &QPushButton::clicked, this, &MainWindow::openPictureTextPanel);
     // Back to the caption panel of the current mode.
     auto *captionButton = new widgets::OffEdgeButton(QStringLiteral("字幕发送界面"),
                                                      twipsRect(12360, 1500, 1300, 400), this);
@@ -383,6 +425,9 @@ void MainWindow::startUp()
     otherFunctions_->displaySets().addItems(devices::DisplaySetItems());
     otherFunctions_->displaySets().setCurrentIndex(devices::kDisplaySetCancel);
     renderSource_->setPlainText(settings::fromCrLf(program::RenderSourceSample()));
+    const QStringList fonts = pictures::FontListItems(pictures::InstalledFonts());
+    logoPanel_->setFontItems(fonts);
+    pictureTextPanel_->setFontItems(fonts);
 
     setWindowTitle(kDefaultTitle);
     linkBar_->portList().hide();
@@ -407,6 +452,8 @@ void MainWindow::startUp()
     modelIndex_ = settings::LoadModelChoice(settings_).index;
     addressBook_->setModelAllowsNote(settings::ModelAllowsAdjustments(modelIndex_));
     captionContent_->setSecondEditorText(program::SecondEditorText(settings_));
+    pictureTextPanel_->setAdjustmentsAllowed(settings::ModelAllowsAdjustments(modelIndex_));
+    restorePicturePanels();
 
     show();
     if (onSplash_)
@@ -428,6 +475,22 @@ void MainWindow::startUp()
     }
     widgets::BusyGuard busy(*blocker_);
     operation::TestPortAtStartup(*context_, linkBar_->portIndex());
+}
+
+void MainWindow::restorePicturePanels()
+{
+    // What the static logo panel held when the program last closed.
+    logoPanel_->setParams(
+        settings::ReadStaticPictureParams(settings_, logoPanel_->params(), logoPanel_->fontCount()));
+    if (const auto bytes = platform::readFileBytes(settings_.folder(), program::kPictureTextFile))
+        logoPanel_->setLogoText(platform::fromGbk(*bytes));
+}
+
+void MainWindow::slotRecorded(bool small, const QString &summary)
+{
+    // The slots' records go where the operator of that static mode looks.
+    if (pictures::SummaryGoesToEditor(small, sendMode()))
+        captionContent_->setEditorText(summary);
 }
 
 int MainWindow::sendMode() const
@@ -471,6 +534,7 @@ void MainWindow::sendModeChanged()
             captions::ReadStaticTextParams(settings_, captionContent_->staticOptions()));
     }
     setCaptionPanelTitle();
+    logoPanel_->setTitle(kSendModeCaption + modeList_->itemText(mode));
 }
 
 void MainWindow::layoutPass()
@@ -503,6 +567,24 @@ void MainWindow::openBootScrollEditor()
     if (blocker_->busy())
         return;
     panels_->bringToFront(BootScrollInFront);
+}
+
+void MainWindow::openStaticLogoPanel()
+{
+    if (blocker_->busy())
+        return;
+    panels_->bringToFront(StaticLogoInFront);
+    // The opener rests now; the keyboard goes on in the panel rather than
+    // to the next button beyond the edge.
+    logoPanel_->focusText();
+}
+
+void MainWindow::openPictureTextPanel()
+{
+    if (blocker_->busy())
+        return;
+    panels_->bringToFront(PictureTextInFront);
+    pictureTextPanel_->focusText();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -549,6 +631,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     state.sendMode = sendMode();
     state.memory = &captionContent_->memory();
     state.staticOptions = captionContent_->staticOptions();
+    state.pictureParams = logoPanel_->params();
+    state.pictureText = logoPanel_->logoText();
     program::SaveOnExit(settings_, state);
     // Every window of the program goes with it.
     secondary_->hide();

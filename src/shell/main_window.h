@@ -35,6 +35,10 @@ class AddressEntryView;
 class FactoryResetView;
 class OtherFunctionsMenu;
 }
+namespace pictures {
+class PictureTextPanel;
+class StaticLogoPanel;
+} // namespace pictures
 namespace captions {
 class BootScrollPanel;
 class CaptionPanel;
@@ -103,6 +107,8 @@ public:
     void openModeList();
     void openScrollParameters();       // "滚动参数设置"
     void openBootScrollEditor();       // "编辑开机滚动信息"
+    void openStaticLogoPanel();        // "编辑开机静止信息"
+    void openPictureTextPanel();       // "编辑滚动图文短信"
     int currentPanel() const { return panels_->current(); }
     int modelIndex() const { return modelIndex_; }
     captions::CaptionPanel &captionPanel() { return *captionContent_; }
@@ -123,6 +129,8 @@ public:
     void showHelp();              // "帮助"
     devices::FactoryResetView &factoryResetView() { return *factoryReset_; }
     devices::AddressEntryView &addressEntryView() { return *addressEntry_; }
+    pictures::StaticLogoPanel &staticLogoPanel() { return *logoPanel_; }
+    pictures::PictureTextPanel &pictureTextPanel() { return *pictureTextPanel_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -138,6 +146,8 @@ private:
     void buildOtherFunctions();
     void buildMaintenance();
     void setCaptionPanelTitle();
+    void restorePicturePanels();
+    void slotRecorded(bool small, const QString &summary);
     QRect panelPlaceBelowEditor(int height) const;
     void settingsNotWritable(const QString &folder);
     void holdForReport(bool hold);
@@ -157,6 +167,8 @@ private:
     captions::CaptionPanel *captionContent_ = nullptr;
     captions::ScrollParametersPanel *scrollPanel_ = nullptr;   // Frame15
     captions::BootScrollPanel *bootPanel_ = nullptr;           // Frame14
+    pictures::StaticLogoPanel *logoPanel_ = nullptr;           // Frame12
+    pictures::PictureTextPanel *pictureTextPanel_ = nullptr;   // Frame10
     widgets::PopupList *modeList_ = nullptr;                   // Combo8
     devices::AddressBookPanel *addressBook_ = nullptr;   // Frame13
     devices::OtherFunctionsMenu *otherFunctions_ = nullptr;   // Label8, Frame1
@@ -164,6 +176,8 @@ private:
     devices::FactoryResetView *factoryReset_ = nullptr;
     devices::AddressEntryView *addressEntry_ = nullptr;
     QPushButton *bootEditorButton_ = nullptr;   // Command43
+    QPushButton *logoButton_ = nullptr;         // Command26
+    QPushButton *pictureTextButton_ = nullptr;  // Command15
     QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden
     std::function<void(bool)> onSplash_;
     std::function<void()> beep_ = [] { QApplication::beep(); };

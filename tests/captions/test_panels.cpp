@@ -70,7 +70,7 @@ void PanelsTest::captionPanelControls()
     LinkRig rig;
     CaptionPanel panel(rig.ctx, broadcastHost());
     for (const char *name : {"RichTextBox1_0", "Command25_0", "Command25_1", "Check5", "Text18", "Frame7",
-                             "Combo5", "Combo25", "Text21", "Combo26", "Combo21", "Check2", "Text19",
+                             "Combo5", "Combo25", "Text21", "Combo26", "Combo21", "Check2", "Text19", "Text4",
                              "ListView2", "Timer4"})
         QVERIFY2(panel.findChild<QObject *>(QString::fromLatin1(name)), name);
     QCOMPARE(items(child<QComboBox>(panel, "Combo26")), BrightnessItems());
@@ -124,6 +124,9 @@ void PanelsTest::entryChecksResetTheBox_data()
                                   << "70";
     QTest::newRow("position letters") << "Text21" << "ab" << "输入应为数字" << "70";
     QTest::newRow("position empty") << "Text21" << "" << "" << "";
+    QTest::newRow("static seconds spaced") << "Text4" << " 2 5" << "" << " 2 5";
+    QTest::newRow("static seconds letters") << "Text4" << "5s" << "必须为十进制数字" << "10";
+    QTest::newRow("static seconds empty") << "Text4" << "" << "必须为十进制数字" << "10";
 }
 
 void PanelsTest::entryChecksResetTheBox()
@@ -137,8 +140,10 @@ void PanelsTest::entryChecksResetTheBox()
     auto *edit = panel.findChild<QLineEdit *>(box);
     edit->setText(typed);
     QCOMPARE(rig.dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
-    if (!message.isEmpty())
+    if (!message.isEmpty()) {
         QCOMPARE(rig.dialogs.messages.first().title, QStringLiteral("错误"));
+        QCOMPARE(rig.dialogs.messages.first().icon, platform::MessageIcon::Error);
+    }
     QCOMPARE(edit->text(), after);
 }
 

@@ -56,7 +56,30 @@ private slots:
     void entryChecks();
     void numberToSend_data();
     void numberToSend();
+    void staticSecondsCheck_data();
+    void staticSecondsCheck();
 };
+
+void StaticOptionsTest::staticSecondsCheck_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("default") << "10" << true;
+    QTest::newRow("spaces removed") << " 1 0 " << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("spaces only") << "   " << false;
+    QTest::newRow("letters") << "1a" << false;
+}
+
+void StaticOptionsTest::staticSecondsCheck()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    const std::optional<QString> expected =
+        accepted ? std::nullopt : std::optional(QStringLiteral("必须为十进制数字"));
+    QCOMPARE(CheckStaticSeconds(text), expected);
+    QCOMPARE(kDefaultStaticSeconds, QStringLiteral("10"));
+}
 
 void StaticOptionsTest::lists()
 {

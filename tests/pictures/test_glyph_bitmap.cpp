@@ -47,7 +47,64 @@ private slots:
     void cellOrderRefusesOtherShapes();
     void trimmedWidth_data();
     void trimmedWidth();
+    void unpackingGivesThePackedDotsBack();
+    void unpackingRefusesBytesThatDoNotFit_data();
+    void unpackingRefusesBytesThatDoNotFit();
 };
+
+void GlyphBitmapTest::unpackingGivesThePackedDotsBack()
+{
+    // 96 x 48: a frame, a diagonal and a grey square that the threshold decides.
+    QImage image(96, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int x = 0; x < 96; ++x) {
+        image.setPixel(x, 0, qRgb(0, 0, 0));
+        image.setPixel(x, 47, qRgb(0, 0, 0));
+        image.setPixel(x, x / 2, qRgb(0, 0, 0));
+    }
+    for (int y = 10; y < 20; ++y)
+        for (int x = 60; x < 70; ++x)
+            image.setPixel(x, y, qRgb(200, 200, 200));
+    const qint64 t = DarknessThreshold(0);
+    const auto check = [&](const QImage &dots, const QImage &source) {
+        QCOMPARE(dots.size(), source.size());
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                QCOMPARE(dots.pixelIndex(x, y), IsDark(source.pixel(x, y), t) ? 1 : 0);
+        // A set bit shows as a white dot.
+        QCOMPARE(dots.pixel(0, 0), qRgb(255, 255, 255));
+        QCOMPARE(dots.pixel(5, 5), qRgb(0, 0, 0));
+    };
+    check(UnpackRows(PackRows(image, t), image.size()), image);
+    check(UnpackCells(PackCells(image, 48, t), 48, 96), image);
+    const QImage small = image.copy(0, 0, 96, 32);
+    check(UnpackCells(PackCells(small, 32, t), 32, 96), small);
+}
+
+void GlyphBitmapTest::unpackingRefusesBytesThatDoNotFit_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");   // cell order: the cell size
+    QTest::addColumn<bool>("cells");
+    QTest::newRow("rows: one byte short") << 11 << 16 << 6 << false;
+    QTest::newRow("rows: one byte over") << 13 << 16 << 6 << false;
+    QTest::newRow("rows: width not whole bytes") << 12 << 12 << 8 << false;
+    QTest::newRow("rows: empty") << 0 << 0 << 0 << false;
+    QTest::newRow("cells: one byte short") << 287 << 48 << 48 << true;
+    QTest::newRow("cells: width not whole cells") << 432 << 72 << 48 << true;
+    QTest::newRow("cells: odd cell size") << 100 << 20 << 20 << true;
+}
+
+void GlyphBitmapTest::unpackingRefusesBytesThatDoNotFit()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, cells);
+    const QByteArray bits(bytes, '\xFF');
+    QVERIFY(cells ? UnpackCells(bits, height, width).isNull() : UnpackRows(bits, QSize(width, height)).isNull());
+}
 
 void GlyphBitmapTest::thresholds()
 {

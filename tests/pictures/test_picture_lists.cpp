@@ -11,7 +11,29 @@ private slots:
     void storedFontNotInstalled();
     void heightItems();
     void verticalShiftItems();
+    void messageLists();
 };
+
+void PictureListsTest::messageLists()
+{
+    const QStringList offsets = MessageOffsetItems();
+    QCOMPARE(offsets.size(), 41);
+    QCOMPARE(offsets.first(), QStringLiteral("上移20"));
+    QCOMPARE(offsets.at(19), QStringLiteral("上移1"));
+    QCOMPARE(offsets.at(kMessageNoChangeIndex), QStringLiteral("原形"));
+    QCOMPARE(offsets.at(21), QStringLiteral("下移1"));
+    QCOMPARE(offsets.last(), QStringLiteral("下移20"));
+    const QStringList zooms = MessageZoomItems();
+    QCOMPARE(zooms.size(), 41);
+    QCOMPARE(zooms.first(), QStringLiteral("缩小20"));
+    QCOMPARE(zooms.at(kMessageNoChangeIndex), QStringLiteral("原形"));
+    QCOMPARE(zooms.last(), QStringLiteral("放大20"));
+    QCOMPARE(MessageSizeItems(), (QStringList{"大号", "小号"}));
+    const QStringList slotItems = MessageSlotItems();
+    QCOMPARE(slotItems.size(), 30);
+    QCOMPARE(slotItems.first(), QStringLiteral("1"));
+    QCOMPARE(slotItems.last(), QStringLiteral("30"));
+}
 
 void PictureListsTest::fontsInThreePasses()
 {

@@ -94,6 +94,10 @@ private slots:
     void cancelledChoice();
     void emptyQueueRecordsButSendsNothing();
     void portFaultShownOnce();
+    void messageBitsAreTheCellsSent_data();
+    void messageBitsAreTheCellsSent();
+    void slotChoices_data();
+    void slotChoices();
 };
 
 void PictureTextTest::cellLimits_data()
@@ -421,6 +425,63 @@ void PictureTextTest::portFaultShownOnce()
     QCOMPARE(rig.dialogs.messages.first().title, operation::kSerialErrorTitle);
     QCOMPARE(rig.port().writes.size(), 1);
     QVERIFY(!rig.port().isOpen());
+}
+
+void PictureTextTest::messageBitsAreTheCellsSent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("large") << "图文\r\n" << false << 0;
+    QTest::newRow("small two lines") << "上行\r\n下行" << true << 4;
+    QTest::newRow("nothing drawn") << "" << false << 0;
+}
+
+void PictureTextTest::messageBitsAreTheCellsSent()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, small);
+    QFETCH(int, zoom);
+    MessageStyle style;
+    style.fontName = QStringLiteral("AR PL UMing CN");
+    style.cellSize = MessageCellSize(small);
+    style.zoom = zoom;
+    const MessageBits bits = RenderSlotMessageBits(text, style);
+    QVERIFY(bits.message.isEmpty());
+    QCOMPARE(bits.size.height(), style.cellSize);
+    LinkRig rig;
+    SlotTextRequest request;
+    request.text = text;
+    request.fontName = style.fontName;
+    request.zoom = zoom;
+    request.target.small = small;
+    const SlotDownloadResult result = DownloadSlotText(rig.ctx, request);
+    QVERIFY(result.sent);
+    QCOMPARE(result.cells, bits.cells);
+    QCOMPARE(result.imageSize, bits.size);
+    QCOMPARE(rig.port().written().mid(11, bits.cells.size()), bits.cells);
+}
+
+void PictureTextTest::slotChoices_data()
+{
+    QTest::addColumn<QList<int>>("indices");   // size, offset, zoom, slot
+    QTest::addColumn<QString>("message");       // empty: accepted
+    QTest::newRow("all chosen") << QList<int>{1, 40, 0, 29} << "";
+    QTest::newRow("size typed") << QList<int>{-1, 20, 20, 0} << "请选择字符大小";
+    QTest::newRow("offset typed") << QList<int>{0, -1, 20, 0} << "请选择字符垂直调整";
+    QTest::newRow("offset past the list") << QList<int>{0, 41, 20, 0} << "请选择字符垂直调整";
+    QTest::newRow("zoom typed") << QList<int>{0, 20, -1, 0} << "请选择缩放";
+    QTest::newRow("slot typed") << QList<int>{0, 20, 20, -1} << "请选择保存位置";
+    QTest::newRow("slot 31") << QList<int>{0, 20, 20, 30} << "请选择保存位置";
+    QTest::newRow("first refusal wins") << QList<int>{-1, -1, -1, -1} << "请选择字符大小";
+}
+
+void PictureTextTest::slotChoices()
+{
+    QFETCH(QList<int>, indices);
+    QFETCH(QString, message);
+    const auto refusal = CheckSlotChoices(indices[0], indices[1], indices[2], indices[3]);
+    QCOMPARE(refusal.value_or(QString()), message);
 }
 
 QTEST_MAIN(PictureTextTest)

@@ -52,8 +52,6 @@ private slots:
     void editCopiesIntoTheRenderSource();
     void dotSizeCheck_data();
     void dotSizeCheck();
-    void staticSecondsCheck_data();
-    void staticSecondsCheck();
     void dotSizeRead_data();
     void dotSizeRead();
     void logoSizeLimits_data();
@@ -81,6 +79,10 @@ private slots:
     void displayChangeParameterRefused();
     void displayChangePortFaultShownOnce_data();
     void displayChangePortFaultShownOnce();
+    void logoBitsAreTheBitmapSent_data();
+    void logoBitsAreTheBitmapSent();
+    void logoBitsTellWhyNothingGoesOut_data();
+    void logoBitsTellWhyNothingGoesOut();
 };
 
 void StaticCharactersTest::fullWidth()
@@ -159,27 +161,6 @@ void StaticCharactersTest::dotSizeCheck()
         message.isEmpty() ? std::nullopt
                           : std::optional(BoxRefusal{message, QStringLiteral("32")});
     QCOMPARE(CheckDotSize(text), expected);
-}
-
-void StaticCharactersTest::staticSecondsCheck_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("default") << "10" << true;
-    QTest::newRow("spaces removed") << " 1 0 " << true;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("spaces only") << "   " << false;
-    QTest::newRow("letters") << "1a" << false;
-}
-
-void StaticCharactersTest::staticSecondsCheck()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, accepted);
-    const std::optional<BoxRefusal> expected =
-        accepted ? std::nullopt
-                 : std::optional(BoxRefusal{QStringLiteral("必须为十进制数字"), QStringLiteral("10")});
-    QCOMPARE(CheckStaticSeconds(text), expected);
 }
 
 void StaticCharactersTest::dotSizeRead_data()
@@ -562,6 +543,65 @@ void StaticCharactersTest::displayChangePortFaultShownOnce()
     QCOMPARE(rig.port().writes.size(), writes);
     QVERIFY(!rig.port().isOpen());
     QVERIFY(rig.trace.matching("flash").isEmpty());
+}
+
+void StaticCharactersTest::logoBitsAreTheBitmapSent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("grey");
+    QTest::newRow("two lines") << "台标\r\nTV" << 50;
+    QTest::newRow("light") << "灰度" << -650;
+    QTest::newRow("dark") << "灰度" << 650;
+    QTest::newRow("nothing drawn") << "   " << 0;
+}
+
+void StaticCharactersTest::logoBitsAreTheBitmapSent()
+{
+    QFETCH(QString, text);
+    QFETCH(int, grey);
+    LogoTextControls c;
+    c.renderSource = text;
+    c.fontName = kSong;
+    const LogoBits bits = RenderLogoBits(c, grey);
+    QVERIFY(bits.message.isEmpty());
+    LinkRig rig;
+    DisplayParameterTexts texts;
+    texts.greyAdjust = QString::number(grey);
+    QVERIFY(download(rig, c, texts).sent);
+    const QByteArray written = rig.port().written();
+    QCOMPARE(written.mid(16), bits.bits);
+    QCOMPARE(quint8(written.at(4)) * 8, bits.size.width());
+    QCOMPARE((quint8(written.at(5)) << 8) | quint8(written.at(6)), bits.size.height());
+}
+
+void StaticCharactersTest::logoBitsTellWhyNothingGoesOut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("dotSize");
+    QTest::addColumn<int>("lineSpacing");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty dot size") << "A" << "" << 5 << "请输入字符点阵";
+    QTest::newRow("dot size 0") << "A" << "0" << 5 << "字符点阵必须大于0";
+    QTest::newRow("typed spacing") << "A" << "32" << -1 << "请选择行距";
+    QTest::newRow("too high") << "A\r\nB" << "300" << 5 << "字符转换成图片后图片的高度不能大于560线";
+    QTest::newRow("too wide") << QStringLiteral("宽").repeated(30) << "32" << 5
+                              << "单行字符转换成图片后宽度太大，不能大于896像素";
+}
+
+void StaticCharactersTest::logoBitsTellWhyNothingGoesOut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, dotSize);
+    QFETCH(int, lineSpacing);
+    QFETCH(QString, message);
+    LogoTextControls c;
+    c.renderSource = text;
+    c.fontName = kSong;
+    c.dotSize = dotSize;
+    c.lineSpacing = lineSpacing;
+    const LogoBits bits = RenderLogoBits(c, 0);
+    QCOMPARE(bits.message, message);
+    QVERIFY(bits.bits.isEmpty());
 }
 
 QTEST_MAIN(StaticCharactersTest)

@@ -25,7 +25,35 @@ private slots:
     void valuesToSend();
     void refusedToSend_data();
     void refusedToSend();
+    void greyAdjustValue_data();
+    void greyAdjustValue();
 };
+
+void StaticDisplayTest::greyAdjustValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");   // -1000: nothing
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("lone minus") << "-" << 0;
+    QTest::newRow("lone plus") << "+" << 0;
+    QTest::newRow("50") << "50" << 50;
+    QTest::newRow("-650") << "-650" << -650;
+    QTest::newRow("650") << "650" << 650;
+    QTest::newRow("651") << "651" << -1000;
+    QTest::newRow("letters") << "a" << -1000;
+}
+
+void StaticDisplayTest::greyAdjustValue()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(GreyAdjustValue(text).value_or(-1000), value);
+    // The same value a send takes.
+    DisplayParameterTexts texts;
+    texts.greyAdjust = text;
+    const DisplayParametersResult read = ReadDisplayParameters(texts);
+    QCOMPARE(read.parameters ? read.parameters->greyAdjust : -1000, value);
+}
 
 void StaticDisplayTest::lists()
 {

@@ -173,6 +173,11 @@ void SettingsStoreTest::pictureParamsFormat()
     p.colour = 9;
     QVERIFY(WriteStaticPictureParams(*store_, p));
     QCOMPARE(ReadStaticPictureParams(*store_, StaticPictureParams{}, 5), p);
+    // Written on a machine with more fonts: the first font, the rest as stored.
+    QCOMPARE(ReadStaticPictureParams(*store_, StaticPictureParams{}, 3).font, 0);
+    StaticPictureParams fewer = p;
+    fewer.font = 0;
+    QCOMPARE(ReadStaticPictureParams(*store_, StaticPictureParams{}, 3), fewer);
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

@@ -1,4 +1,5 @@
 #include "shell/main_window.h"
+#include "shell/destination_strip.h"
 #include "widgets/off_edge_button.h"
 #include "widgets/status_overlay.h"
 #include "support/link_rig.h"
@@ -7,6 +8,10 @@
 #include "platform/text_files.h"
 
 #include "captions/widgets/caption_panel.h"
+#include "pictures/picture_lists.h"
+#include "pictures/text_render.h"
+#include "pictures/widgets/dot_preview.h"
+#include "pictures/widgets/static_logo_panel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -63,7 +68,227 @@ private slots:
     void startFromAPreparedFolder();
     void settingsFolderThatCannotBeWritten();
     void picture();
+    void staticLogoPanelOpensAndGoes();
+    void pictureTextPanelOpensAndGoes();
+    void pictureFontListsAtStartUp();
+    void picturePanelsComeBackAsLeft();
+    void damagedPictureFilesKeepDefaults_data();
+    void damagedPictureFilesKeepDefaults();
+    void slotSummaryGoesToTheEditor_data();
+    void slotSummaryGoesToTheEditor();
+    void modelRuleReachesThePictureTextPanel();
 };
+
+void MainWindowTest::staticLogoPanelOpensAndGoes()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    auto *panel = rig.find<QGroupBox>("Frame12");
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(panel->title(), QStringLiteral("当前发送模式 → 滚动—大号字"));
+    auto *opener = rig.find<QPushButton>("Command26");
+    QCOMPARE(opener->text(), QStringLiteral("编辑开机静止信息"));
+    QVERIFY(opener->x() >= rig.window.width());
+    opener->setFocus();
+    QTest::keyClick(opener, Qt::Key_Space);
+    QVERIFY(panel->isVisible());
+    QVERIFY(!rig.find<QGroupBox>("Frame4")->isVisible());
+    QVERIFY(!opener->isEnabled());
+    QVERIFY(rig.find<QPushButton>("Command15")->isEnabled());
+    QVERIFY(rig.find<QPushButton>("Command43")->isEnabled());
+    QCOMPARE(rig.window.currentPanel(), int(shell::StaticLogoInFront));
+    // The keyboard goes on in the panel; no other opener steps into view.
+    QCOMPARE(QApplication::focusWidget(), rig.find<QWidget>("RichTextBox4"));
+    QVERIFY(rig.find<QPushButton>("Command15")->x() >= rig.window.width());
+    // In the caption panel's place, above the address book.
+    QCOMPARE(panel->geometry().topLeft(), rig.find<QGroupBox>("Frame4")->geometry().topLeft());
+    QVERIFY(panel->geometry().bottom() < rig.find<QGroupBox>("Frame13")->geometry().top());
+    // The render source holds the logo text.
+    QCOMPARE(rig.find<QPlainTextEdit>("Text13")->toPlainText(), QStringLiteral("欢迎使用多功能彩色滚动字幕机。\n"));
+    QVERIFY(!rig.window.staticLogoPanel().preview().dots().isNull());
+    QVERIFY(rig.window.grab().save(QDir::temp().filePath("captionpub-static-logo.png")));
+
+    // A send-mode change brings the caption panel back and names the mode.
+    rig.window.chooseSendMode(3);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(rig.find<QGroupBox>("Frame4")->isVisible());
+    QVERIFY(opener->isEnabled());
+    QCOMPARE(panel->title(), QStringLiteral("当前发送模式 → 静止—小号字"));
+}
+
+void MainWindowTest::pictureTextPanelOpensAndGoes()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    auto *panel = rig.find<QGroupBox>("Frame10");
+    QVERIFY(!panel->isVisible());
+    auto *opener = rig.find<QPushButton>("Command15");
+    QCOMPARE(opener->text(), QStringLiteral("编辑滚动图文短信"));
+    QVERIFY(opener->x() >= rig.window.width());
+    QTest::mouseClick(opener, Qt::LeftButton);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->title(), QStringLiteral("编辑滚动图文短信"));
+    QVERIFY(!rig.find<QGroupBox>("Frame4")->isVisible());
+    QVERIFY(!opener->isEnabled());
+    QCOMPARE(rig.window.currentPanel(), int(shell::PictureTextInFront));
+    QVERIFY(rig.window.grab().save(QDir::temp().filePath("captionpub-picture-text.png")));
+
+    // From one picture panel to the other.
+    QTest::mouseClick(rig.find<QPushButton>("Command26"), Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(rig.find<QGroupBox>("Frame12")->isVisible());
+    QVERIFY(opener->isEnabled());
+    QTest::mouseClick(rig.find<QPushButton>("Command32"), Qt::LeftButton);
+    QVERIFY(!rig.find<QGroupBox>("Frame12")->isVisible());
+    QVERIFY(rig.find<QGroupBox>("Frame4")->isVisible());
+}
+
+void MainWindowTest::pictureFontListsAtStartUp()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    const QStringList fonts = pictures::FontListItems(pictures::InstalledFonts());
+    QVERIFY(!fonts.isEmpty());
+    for (const char *name : {"Combo11", "Combo16"}) {
+        auto *list = rig.find<QComboBox>(name);
+        QCOMPARE(list->count(), fonts.size());
+        QCOMPARE(list->itemText(0), fonts.first());
+        QCOMPARE(list->currentIndex(), 0);
+    }
+    QCOMPARE(rig.find<QComboBox>("Combo17")->count(), 61);
+    QCOMPARE(rig.find<QComboBox>("Combo15")->currentIndex(), 60);
+}
+
+void MainWindowTest::picturePanelsComeBackAsLeft()
+{
+    WindowRig rig;
+    QVERIFY(rig.settings.ensureFolder());
+    const QByteArray params = "48\r\n3\r\n1\r\n50\r\n4\r\n0\r\n20\r\n300\r\n5\r\n-100\r\n7";
+    const QByteArray text = platform::toGbk(QStringLiteral("本台台标\r\n第二行\r\n"));
+    auto put = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(QDir(rig.settings.folder()).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put("jz_pic_cs.txt", params);
+    put("pic_char.txt", text);
+    rig.window.startUp();
+    QCOMPARE(rig.find<QLineEdit>("Text12")->text(), QStringLiteral("48"));
+    QCOMPARE(rig.find<QComboBox>("Combo4")->currentIndex(), 3);
+    QCOMPARE(rig.find<QComboBox>("Combo16")->currentIndex(),
+             rig.find<QComboBox>("Combo16")->count() > 1 ? 1 : 0);
+    QCOMPARE(rig.find<QComboBox>("Combo15")->currentIndex(), 50);
+    QCOMPARE(rig.find<QComboBox>("Combo17")->currentIndex(), 4);
+    QVERIFY(!rig.find<QCheckBox>("Check4")->isChecked());
+    QCOMPARE(rig.find<QLineEdit>("Text22")->text(), QStringLiteral("20"));
+    QCOMPARE(rig.find<QLineEdit>("Text9")->text(), QStringLiteral("300"));
+    QCOMPARE(rig.find<QComboBox>("Combo13")->currentIndex(), 5);
+    QCOMPARE(rig.find<QLineEdit>("Text23")->text(), QStringLiteral("-100"));
+    QCOMPARE(rig.find<QComboBox>("Combo27")->currentIndex(), 7);
+    QCOMPARE(rig.find<QPlainTextEdit>("RichTextBox4")->toPlainText(), QStringLiteral("本台台标\n第二行\n"));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.window.close());
+    auto bytes = [&](const QString &name) {
+        QFile f(QDir(rig.settings.folder()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    if (rig.find<QComboBox>("Combo16")->count() > 1)
+        QCOMPARE(bytes("jz_pic_cs.txt"), params);
+    QCOMPARE(bytes("pic_char.txt"), text);
+}
+
+void MainWindowTest::damagedPictureFilesKeepDefaults_data()
+{
+    QTest::addColumn<QByteArray>("params");   // "<missing>": no file
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray defaults = "32\r\n5\r\n0\r\n60\r\n0\r\n1\r\n8\r\n150\r\n16\r\n50\r\n1";
+    QTest::newRow("missing") << QByteArray("<missing>") << defaults;
+    QTest::newRow("empty") << QByteArray("") << defaults;
+    QTest::newRow("not a number first") << QByteArray("abc\r\n3") << defaults;
+    // Read up to the first line that cannot be used.
+    QTest::newRow("spacing off the list") << QByteArray("40\r\n17\r\n0")
+                                          << QByteArray("40\r\n5\r\n0\r\n60\r\n0\r\n1\r\n8\r\n150\r\n16\r\n50\r\n1");
+    // A font index from a machine with more fonts chooses the first; the rest still counts.
+    QTest::newRow("font beyond the list") << QByteArray("32\r\n5\r\n99999\r\n61\r\n0\r\n1\r\n8\r\n150\r\n16\r\n50\r\n1")
+                                          << QByteArray("32\r\n5\r\n0\r\n61\r\n0\r\n1\r\n8\r\n150\r\n16\r\n50\r\n1");
+    // A dot size the box refuses gives way to the default without a message.
+    QTest::newRow("dot size too large") << QByteArray("600\r\n5")
+                                        << defaults;
+}
+
+void MainWindowTest::damagedPictureFilesKeepDefaults()
+{
+    QFETCH(QByteArray, params);
+    QFETCH(QByteArray, saved);
+    WindowRig rig;
+    QVERIFY(rig.settings.ensureFolder());
+    if (params != "<missing>") {
+        QFile f(QDir(rig.settings.folder()).filePath("jz_pic_cs.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(params);
+    }
+    rig.window.startUp();
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(rig.find<QPlainTextEdit>("RichTextBox4")->toPlainText(), QStringLiteral("欢迎使用多功能彩色滚动字幕机。\n"));
+    QVERIFY(rig.window.close());
+    QFile f(QDir(rig.settings.folder()).filePath("jz_pic_cs.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+    QCOMPARE(rig.file("pic_char.txt"), QStringLiteral("欢迎使用多功能彩色滚动字幕机。\r\n"));
+}
+
+void MainWindowTest::slotSummaryGoesToTheEditor_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("size");   // Combo10_0
+    QTest::addColumn<bool>("toEditor");
+    QTest::newRow("static large, large slot") << 2 << 0 << true;
+    QTest::newRow("static small, small slot") << 3 << 1 << true;
+    QTest::newRow("static large, small slot") << 2 << 1 << false;
+    QTest::newRow("scroll large, large slot") << 0 << 0 << false;
+}
+
+void MainWindowTest::slotSummaryGoesToTheEditor()
+{
+    QFETCH(int, mode);
+    QFETCH(int, size);
+    QFETCH(bool, toEditor);
+    WindowRig rig;
+    rig.window.startUp();
+    rig.window.chooseSendMode(mode);
+    const QString before = rig.window.captionPanel().editorText();
+    rig.window.openPictureTextPanel();
+    rig.find<QPlainTextEdit>("Text7")->setPlainText(QStringLiteral("短信"));
+    rig.find<QComboBox>("Combo10_0")->setCurrentIndex(size);
+    rig.find<QComboBox>("Combo10_3")->setCurrentIndex(1);
+    QTest::mouseClick(rig.find<QPushButton>("Command2"), Qt::LeftButton);
+    QCOMPARE(rig.dialogs.texts(), QStringList{"操作完成！"});
+    const QString editor = rig.window.captionPanel().editorText();
+    if (toEditor) {
+        QStringList lines;
+        for (int slot = 1; slot <= 30; ++slot) {
+            lines << QStringLiteral("[%1]:%2")
+                         .arg(slot, 2, 10, QLatin1Char('0'))
+                         .arg(slot == 2 ? QStringLiteral("短信") : QStringLiteral("计算机无信息记录(设备端未知)"));
+        }
+        QCOMPARE(editor, lines.join("\r\n"));
+    } else {
+        QCOMPARE(editor, before);
+    }
+}
+
+void MainWindowTest::modelRuleReachesThePictureTextPanel()
+{
+    for (const char *model : {"0", "2"}) {
+        WindowRig rig;
+        QVERIFY(rig.settings.ensureFolder());
+        QVERIFY(rig.settings.writeFile("xinghao.txt", QString::fromLatin1(model)));
+        rig.window.startUp();
+        const bool allowed = QByteArray(model) != "2";
+        QCOMPARE(rig.find<QComboBox>("Combo10_1")->isEnabled(), allowed);
+        QCOMPARE(rig.find<QComboBox>("Combo10_2")->isEnabled(), allowed);
+    }
+}
 
 void MainWindowTest::holdsItsControls()
 {
@@ -84,7 +309,7 @@ void MainWindowTest::holdsItsControls()
     QCOMPARE(rig.find<QRadioButton>("Option2_1")->text(), QStringLiteral("按指定地址"));
     QCOMPARE(rig.find<QRadioButton>("Option2_2")->text(), QStringLiteral("按地址队列"));
     QVERIFY(!rig.find<QRadioButton>("Option2_0")->isEnabled());   // until the first restore
-    QCOMPARE(rig.find<QLineEdit>("Text1")->text(), QStringLiteral("0"));
+    QCOMPARE((&rig.window.destinationStrip().addressBox())->text(), QStringLiteral("0"));
     QCOMPARE(rig.find<QGroupBox>("Frame4")->title(), QStringLiteral("当前发送模式 → 滚动—大号字"));
     QVERIFY(rig.find<QLabel>("Text11"));
     QCOMPARE(rig.window.size(), QSize(632, 479));
@@ -152,7 +377,7 @@ void MainWindowTest::addressBoxRefusesBadText()
     QFETCH(QString, message);
     QFETCH(QString, after);
     WindowRig rig;
-    auto *box = rig.find<QLineEdit>("Text1");
+    auto *box = (&rig.window.destinationStrip().addressBox());
     box->setText(typed);
     QCOMPARE(box->text(), after);
     if (message.isEmpty()) {
@@ -257,7 +482,7 @@ void MainWindowTest::sendToEmptyAddressBoxIsRefused()
     WindowRig rig;
     rig.window.startUp();
     QTest::mouseClick(rig.find<QRadioButton>("Option2_1"), Qt::LeftButton);
-    rig.find<QLineEdit>("Text1")->setText("");
+    (&rig.window.destinationStrip().addressBox())->setText("");
     QVERIFY(!rig.window.resolveDestination());
     QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("你选择了“按指定地址”发送方式，但尚未填写设备地址！")});
 }
@@ -409,7 +634,7 @@ void MainWindowTest::closingWithoutSendKeepsOnlyModeAndParameters()
     QVERIFY(rig.window.close());
     QCOMPARE(rig.file("end_fs_mode.txt"), QStringLiteral("1"));
     QCOMPARE(rig.file("jz_char_cs.txt"), QStringLiteral("5\r\n3\r\n150\r\n0\r\n6"));
-    // The picture panel's values as designed, until that panel exists.
+    // The static logo panel's values as designed.
     QCOMPARE(rig.file("jz_pic_cs.txt"),
              QStringLiteral("32\r\n5\r\n0\r\n60\r\n0\r\n1\r\n8\r\n150\r\n16\r\n50\r\n1"));
     QCOMPARE(rig.file("pic_char.txt"), QStringLiteral("欢迎使用多功能彩色滚动字幕机。\r\n"));

@@ -2,6 +2,8 @@
 
 #include "captions/caption_send.h"
 #include "captions/widgets/number_box_widget.h"
+#include "link/destination.h"
+#include "platform/dialogs.h"
 #include "settings/settings_store.h"
 #include "widgets/twips.h"
 
@@ -157,6 +159,19 @@ void CaptionPanel::buildOptionsStrip()
     dotSize_->setGeometry(twipsRect(5600, 620, 800, 330));
     dotSize_->hide();
     AttachNumberCheck(dotSize_, DotSizeRule(), ctx_.dialogs);
+
+    // Seconds beside "秒": checked as typed, sent by nothing.
+    auto *seconds = new QLineEdit(kDefaultStaticSeconds, s);
+    seconds->setObjectName(QStringLiteral("Text4"));
+    seconds->setAlignment(Qt::AlignCenter);
+    seconds->setGeometry(twipsRect(5600, 620, 520, 330));
+    label(QStringLiteral("秒"), s, twipsRect(6160, 660, 300, 300));
+    connect(seconds, &QLineEdit::textChanged, seconds, [this, seconds](const QString &text) {
+        if (const auto message = CheckStaticSeconds(text)) {
+            ctx_.dialogs.message(devlink::kErrorTitle, *message, platform::MessageIcon::Error);
+            seconds->setText(kDefaultStaticSeconds);
+        }
+    });
 
     setStaticOptions(StaticOptionValues{});
     optionsStrip_->hide();
