@@ -11,7 +11,11 @@
 #include "shell/destination_strip.h"
 #include "shell/link_bar.h"
 #include "widgets/popup_list.h"
+#include "devices/widgets/address_entry_view.h"
+#include "devices/widgets/factory_reset_view.h"
 #include "widgets/secondary_window.h"
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include "widgets/status_overlay.h"
 
 #include <QAbstractItemView>
@@ -63,6 +67,10 @@ private slots:
     void topRowCaptionsOffAndOn();
     void portFaultIsNotReportedAsDone();
     void diagnosticIntoTheEditor();
+    void factoryResetViewInTheSecondaryWindow();
+    void addressEntryWritesAndFillsTheAddressBox();
+    void captionInfoNeedsAnAddress();
+    void helpTopicsByButton();
     void picture();
 };
 
@@ -275,6 +283,69 @@ void OtherFunctionsMenuTest::diagnosticIntoTheEditor()
     rig.menu().videoChoices().setCurrentIndex(10);
     rig.window.findChild<QPushButton *>("Command9")->click();
     QCOMPARE(rig.port().writes.last().toHex(' '), hex("5A 5B FF 14 0A").toHex(' '));
+}
+
+void OtherFunctionsMenuTest::factoryResetViewInTheSecondaryWindow()
+{
+    WindowRig rig;
+    rig.window.show();
+    rig.menu().clickItem(9);
+    auto &form2 = rig.window.secondaryWindow();
+    QVERIFY(form2.isVisible());
+    QCOMPARE(form2.currentView(), static_cast<QWidget *>(&rig.window.factoryResetView()));
+    QVERIFY(!form2.textBox()->isVisible());
+    // Only deletion: the warning, then 5A 5B FF 15 06 00, and the window goes.
+    rig.window.factoryResetView().deleteBox()->setChecked(true);
+    rig.dialogs.answers = {true};
+    rig.window.factoryResetView().carryOut();
+    QCOMPARE(rig.sent().toHex(' '), hex("5A 5B FF 15 06 00").toHex(' '));
+    QVERIFY(!form2.isVisible());
+    // The next text shows in the text box again.
+    form2.ShowTextWindow("t", "x", 1000, 1000, 2000, 2000);
+    QVERIFY(form2.textBox()->isVisible());
+    QVERIFY(!rig.window.factoryResetView().isVisible());
+}
+
+void OtherFunctionsMenuTest::addressEntryWritesAndFillsTheAddressBox()
+{
+    WindowRig rig;
+    rig.window.show();
+    rig.menu().clickItem(10);
+    auto &entry = rig.window.addressEntryView();
+    QCOMPARE(rig.window.secondaryWindow().currentView(), static_cast<QWidget *>(&entry));
+    entry.box()->setText(QStringLiteral("5"));
+    rig.dialogs.answers = {true};
+    entry.writeButton()->click();
+    QCOMPARE(rig.sent().toHex(' '), hex("5A 5B FF 11 00 05").toHex(' '));
+    QCOMPARE(rig.window.destinationStrip().addressBox().text(), QStringLiteral("5"));
+    QVERIFY(!rig.window.secondaryWindow().isVisible());
+}
+
+void OtherFunctionsMenuTest::captionInfoNeedsAnAddress()
+{
+    WindowRig rig;
+    rig.window.destinationStrip().addressBox().setText(QString());
+    rig.menu().clickItem(8);
+    QCOMPARE(rig.dialogs.texts(), QStringList{"还没有填写指定地址码，请先在地址框中填写设备地址码！"});
+    QCOMPARE(rig.sent(), QByteArray());
+    rig.dialogs.messages.clear();
+    rig.menu().clickItem(6);
+    QCOMPARE(rig.dialogs.texts(), QStringList{"还没有填写指定地址码，请先在地址框中填写设备地址码！"});
+    QCOMPARE(rig.sent(), QByteArray());
+}
+
+void OtherFunctionsMenuTest::helpTopicsByButton()
+{
+    WindowRig rig;
+    rig.window.show();
+    auto &form2 = rig.window.secondaryWindow();
+    rig.menu().clickItem(devices::kHelpItem);
+    QCOMPARE(form2.windowTitle(), QStringLiteral("使用帮助---其他功能"));
+    rig.window.findChild<QPushButton *>("Command4")->click();
+    QCOMPARE(form2.windowTitle(), QStringLiteral("使用帮助---滚动—大号字"));
+    rig.window.openScrollParameters();
+    rig.window.findChild<QPushButton *>("Command4")->click();
+    QCOMPARE(form2.windowTitle(), QStringLiteral("使用帮助---设置滚动参数"));
 }
 
 void OtherFunctionsMenuTest::picture()
