@@ -118,6 +118,40 @@ const QList<CommandSpec> &Specs()
              "扫描连接的设备。地址范围如 1-20,37；不给出时扫描地址簿中选中的地址。\n"
              "每个地址输出一行：地址 connected 或 地址 missing。\n"
              "例：captionctl --port COM1 scan 1-10\n")},
+        {QStringLiteral("readback"), {QStringLiteral("channel")}, {}, 0, 0,
+         QStringLiteral("readback [--channel 0|1]"),
+         QStringLiteral(
+             "读出设备2路参数：逐个波特率询问线上唯一一台设备的地址码和版本号，找到的波特率保存为\n"
+             "BTL。线上只能连接一台设备，需要 --yes 确认。结果与窗口显示的文字相同。\n"
+             "  --channel N         只读出第 N 路（0 或 1）\n"
+             "例：captionctl --port COM1 readback --yes\n")},
+        {QStringLiteral("info"), {}, {}, 0, 0,
+         QStringLiteral("info --to N"),
+         QStringLiteral(
+             "读出地址 N 的设备当前的字幕信息（滚动字幕及全部显示参数），以窗口中的文字输出。\n"
+             "例：captionctl --port COM1 --to 5 info\n")},
+        {QStringLiteral("glyph"), {}, {}, 0, 0,
+         QStringLiteral("glyph --to N"),
+         QStringLiteral(
+             "读出地址 N 的设备的静止字幕（文字或图片）。\n"
+             "例：captionctl --port COM1 --to 5 glyph\n")},
+        {QStringLiteral("reset"), {QStringLiteral("baud-to")}, {QStringLiteral("delete")}, 0, 0,
+         QStringLiteral("reset [--delete] [--baud-to RATE]"),
+         QStringLiteral(
+             "恢复出厂：--delete 删除开机字幕；--baud-to RATE 在全部八种波特率下把设备改为 RATE，\n"
+             "本机随后也改用 RATE 并保存。至少选一项；需要 --yes 确认。\n"
+             "例：captionctl --port COM1 reset --delete --baud-to 9600 --yes\n")},
+        {QStringLiteral("address"), {}, {}, 1, 1,
+         QStringLiteral("address N"),
+         QStringLiteral(
+             "向线上唯一一台设备写入地址码 N（0～62），设备的4路地址为 N×4+通道号。需要 --yes 确认。\n"
+             "例：captionctl --port COM1 address 5 --yes\n")},
+        {QStringLiteral("font-library"), {}, {QStringLiteral("erase-only"), QStringLiteral("blocks-only")}, 1, 1,
+         QStringLiteral("font-library FILE [--erase-only|--blocks-only]"),
+         QStringLiteral(
+             "下载字库：先擦除全部设备的字库，再分51块下载字库文件（必须正好208896字节）。\n"
+             "  --erase-only        只擦除      --blocks-only  只下载（已擦除时）\n"
+             "例：captionctl --port COM1 font-library hzk.bin\n")},
         {QStringLiteral("display"), {}, {QStringLiteral("save")}, 1, 2,
          QStringLiteral("display FUNCTION | display boot SET [--save] | display video K"),
          QStringLiteral(

@@ -7,6 +7,11 @@
 #include "captions/static_options.h"
 #include "ctl/dry_run.h"
 #include "devices/address_book_files.h"
+#include "devices/address_writing.h"
+#include "devices/caption_info.h"
+#include "devices/factory_reset.h"
+#include "devices/font_library.h"
+#include "devices/readback.h"
 #include "devices/device_scan.h"
 #include "devices/other_functions.h"
 #include "link/device_link.h"
@@ -70,6 +75,13 @@ private:
     int captions();
     int restart();
     int baud();
+    int readback();
+    int info();
+    int glyph();
+    int reset();
+    int address();
+    int fontLibrary();
+    std::optional<int> targetAddress(Stop *stop) const;
 
     // The text of a command: the word (or "-" for standard input), or --file.
     std::optional<QString> text(int wordIndex, Stop *stop);
@@ -214,6 +226,18 @@ int Runner::run()
         status = restart();
     else if (c == QLatin1String("baud"))
         status = baud();
+    else if (c == QLatin1String("readback"))
+        status = readback();
+    else if (c == QLatin1String("info"))
+        status = info();
+    else if (c == QLatin1String("glyph"))
+        status = glyph();
+    else if (c == QLatin1String("reset"))
+        status = reset();
+    else if (c == QLatin1String("address"))
+        status = address();
+    else if (c == QLatin1String("font-library"))
+        status = fontLibrary();
     return finish(status);
 }
 
@@ -703,6 +727,172 @@ int Runner::baud()
         || !dialogs_.question(QString(), devices::kBaudChangeLastChanceText, false))
         return ExitRefused;
     return outcome(operation::ChooseBaud(*ctx_, found, false).sent);
+}
+
+// --- Maintenance ---------------------------------------------------------
+
+int Runner::readback()
+{
+    if (inv_.destination != Destination::Broadcast)
+        return stop({ExitUsage, QStringLiteral("readback 询问线上唯一的一台设备，不能指定地址")});
+    auto progress = [this](int channel, int baudIndex) {
+        console_.progress(devices::ReadbackProgressText(channel, baudIndex));
+        return true;
+    };
+    if (inv_.has(QStringLiteral("channel"))) {
+        Stop refusal;
+        const auto channel = number(QStringLiteral("channel"), 0, 1, &refusal);
+        if (!channel)
+            return stop(refusal);
+        if (!dialogs_.question(QString(), devices::kReadbackQuestion, true))
+            return ExitRefused;
+        const devices::ChannelReadback result = devices::ReadChannel(*ctx_, *channel, progress);
+        console_.endProgress();
+        if (result.fault)
+            return ExitPortFault;
+        const QString line = QStringLiteral("第%1路：").arg(*channel + 1) + result.text;
+        json_.insert(QStringLiteral("report"), line);
+        if (!inv_.json)
+            console_.out(line);
+        return result.found ? ExitOk : ExitNoAnswer;
+    }
+    const devices::ReadbackResult result = devices::ReadBothChannels(*ctx_, false, progress);
+    console_.endProgress();
+    if (!result.ran)
+        return ExitRefused;
+    if (result.fault)
+        return ExitPortFault;
+    QString report = result.report;
+    while (report.endsWith(QLatin1Char('\n')) || report.endsWith(QLatin1Char('\r')))
+        report.chop(1);
+    json_.insert(QStringLiteral("report"), report);
+    if (result.addressBoxText)
+        json_.insert(QStringLiteral("address"), result.addressBoxText->toInt());
+    if (!inv_.json)
+        console_.out(report.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    return result.statusText ? ExitOk : ExitNoAnswer;
+}
+
+std::optional<int> Runner::targetAddress(Stop *refusal) const
+{
+    if (inv_.destination != Destination::OneAddress) {
+        *refusal = {ExitUsage, QStringLiteral("%1 需要用 --to N 指定设备地址").arg(inv_.command)};
+        return std::nullopt;
+    }
+    return inv_.address;
+}
+
+int Runner::info()
+{
+    Stop refusal;
+    const auto to = targetAddress(&refusal);
+    if (!to)
+        return stop(refusal);
+    const devices::CaptionInfoResult result = devices::ReadCaptionInfo(*ctx_, QString::number(*to));
+    if (!result.shown)
+        return dialogs_.portFaultShown() ? ExitPortFault : (result.hideWindow ? ExitNoAnswer : ExitRefused);
+    QString text = result.window.text;
+    json_.insert(QStringLiteral("text"), text);
+    if (!inv_.json)
+        console_.out(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    return ExitOk;
+}
+
+int Runner::glyph()
+{
+    Stop refusal;
+    const auto to = targetAddress(&refusal);
+    if (!to)
+        return stop(refusal);
+    QString text = devices::Get_JzZm(*ctx_, quint8(*to));
+    if (text.isEmpty())
+        return ExitPortFault;
+    json_.insert(QStringLiteral("text"), text);
+    if (!inv_.json)
+        console_.out(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    return text.contains(devices::kGlyphCommErrorText) ? ExitNoAnswer : ExitOk;
+}
+
+int Runner::reset()
+{
+    if (inv_.destination != Destination::Broadcast)
+        return stop({ExitUsage, QStringLiteral("恢复出厂总是发给全部设备")});
+    devices::FactoryResetChoice choice;
+    choice.deleteBootCaptions = inv_.flag(QStringLiteral("delete"));
+    if (inv_.has(QStringLiteral("baud-to"))) {
+        const auto rate = WholeArgument(inv_.value(QStringLiteral("baud-to")));
+        int found = -1;
+        for (int i = 0; i < 8 && rate; ++i) {
+            if (devlink::BaudRateForIndex(i) == *rate)
+                found = i;
+        }
+        if (found < 0)
+            return stop({ExitUsage, QStringLiteral("波特率只能是 1200、2400、4800、9600、19200、38400、57600 或 115200")});
+        choice.changeBaud = true;
+        choice.baudIndex = found;
+    }
+    const devices::FactoryResetResult result = devices::FactoryReset(*ctx_, choice);
+    if (result.fault)
+        return ExitPortFault;
+    return result.done ? ExitOk : ExitRefused;
+}
+
+int Runner::address()
+{
+    if (inv_.destination != Destination::Broadcast)
+        return stop({ExitUsage, QStringLiteral("写入地址码总是发给线上唯一的一台设备，不能指定地址")});
+    const QString entry = inv_.words.first();
+    const devices::AddressEntryCheck check = devices::CheckAddressEntry(entry);
+    if (!check.address)
+        return stop({ExitUsage, check.message});
+    const devices::AddressWriteResult result = devices::WriteDeviceAddress(*ctx_, entry);
+    if (result.fault)
+        return ExitPortFault;
+    return result.written ? ExitOk : ExitRefused;
+}
+
+int Runner::fontLibrary()
+{
+    Stop refusal;
+    const auto path = existingFile(inv_.words.first(), &refusal);
+    if (!path)
+        return stop(refusal);
+    if (inv_.flag(QStringLiteral("erase-only")) && inv_.flag(QStringLiteral("blocks-only")))
+        return stop({ExitUsage, QStringLiteral("--erase-only 和 --blocks-only 只能选一个")});
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * devices::kFontLibraryBytes)
+        return stop({ExitRefused, devices::FontSizeText(file.size())});
+    const QByteArray library = file.readAll();
+    // The whole file is checked before the erase: a wrong file must not
+    // leave the devices without characters.
+    if (const auto wrong = devices::CheckFontLibrary(library))
+        return stop({ExitRefused, *wrong});
+    auto status = [this](const devices::FontResult &r) {
+        switch (r.outcome) {
+        case devices::FontOutcome::Done: return int(ExitOk);
+        case devices::FontOutcome::NoAcknowledgement: return int(ExitNoAnswer);
+        case devices::FontOutcome::PortFault: return int(ExitPortFault);
+        case devices::FontOutcome::Stopped:
+        case devices::FontOutcome::NotSent: break;
+        }
+        return dialogs_.portFaultShown() ? int(ExitPortFault) : int(ExitRefused);
+    };
+    if (!inv_.flag(QStringLiteral("blocks-only"))) {
+        console_.progress(QStringLiteral("正在擦除字库…"));
+        const int erased = status(devices::SendErase(*ctx_));
+        console_.endProgress();
+        if (erased != ExitOk || inv_.flag(QStringLiteral("erase-only")))
+            return erased;
+    }
+    const devices::FontResult result =
+        devices::SendFontBlocks(*ctx_, library, [this](int block, int blocks) {
+            console_.progress(devices::FontProgressText(block, blocks));
+            return true;
+        });
+    console_.endProgress();
+    if (result.failedBlock >= 0)
+        json_.insert(QStringLiteral("failedBlock"), result.failedBlock);
+    return status(result);
 }
 
 int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput)

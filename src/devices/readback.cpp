@@ -83,6 +83,15 @@ ChannelReadback ReadChannel(operation::OperationContext &ctx, int channel, const
 ReadbackResult ParameterReadback(operation::OperationContext &ctx, bool portListClosed,
                                  const ReadbackProgress &progress)
 {
+    ReadbackResult result = ReadBothChannels(ctx, portListClosed, progress);
+    if (result.ran && result.fault == 0)
+        ctx.dialogs.message(QString(), result.report, platform::MessageIcon::None);
+    return result;
+}
+
+ReadbackResult ReadBothChannels(operation::OperationContext &ctx, bool portListClosed,
+                                const ReadbackProgress &progress)
+{
     ReadbackResult result;
     if (portListClosed) {
         ctx.dialogs.message(QString(), kNoPortText, platform::MessageIcon::Error);
@@ -115,7 +124,6 @@ ReadbackResult ParameterReadback(operation::OperationContext &ctx, bool portList
                                                           devlink::BaudListItems().at(channel.baudIndex));
     }
     ctx.prompts.HidePrompt();
-    ctx.dialogs.message(QString(), result.report, platform::MessageIcon::None);
     return result;
 }
 

@@ -51,6 +51,10 @@ struct ReadbackResult {
 // The report goes to the operator in a message box.
 ReadbackResult ParameterReadback(operation::OperationContext &ctx, bool portListClosed,
                                  const ReadbackProgress &progress = {});
+// The same without the report's message box, for callers that show the
+// report themselves.
+ReadbackResult ReadBothChannels(operation::OperationContext &ctx, bool portListClosed,
+                                const ReadbackProgress &progress = {});
 
 // "05", "034", "120".
 QString VersionText(quint8 version);

@@ -119,6 +119,8 @@ private slots:
     void switchCommands();
     void refusalsSendNothing_data();
     void refusalsSendNothing();
+    void maintenanceFrames_data();
+    void maintenanceFrames();
     void questionNeedsYes();
     void scanOfflineDryRun();
     void missingPort();
@@ -285,6 +287,8 @@ void CtlFramesTest::switchCommands_data()
                                              << "5A 5B FF 19 00 02 03 07";
     QTest::newRow("captions on") << QStringList{"captions", "on"} << "5A 5B FF 19 01 00";
     QTest::newRow("video outline") << QStringList{"display", "video", "10"} << "5A 5B FF 14 0A";
+    QTest::newRow("captions off, then the rest alike") << QStringList{"--to", "2", "captions", "off"}
+                                                      << "5A 5B 02 19 00 00";
 }
 
 void CtlFramesTest::switchCommands()
@@ -326,6 +330,14 @@ void CtlFramesTest::refusalsSendNothing_data()
                                                 << int(ctl::ExitUsage) << "--speed 的值不在列表中：fast";
     QTest::newRow("append to a static caption") << QStringList{"send", "static", "x", "--append"}
                                                 << int(ctl::ExitUsage) << "--append 只能用于滚动字幕";
+    QTest::newRow("info without an address") << QStringList{"info"} << int(ctl::ExitUsage)
+                                             << "info 需要用 --to N 指定设备地址";
+    QTest::newRow("address 63") << QStringList{"address", "63", "--yes"} << int(ctl::ExitUsage)
+                                << "数值不能大于62";
+    QTest::newRow("reset with nothing chosen") << QStringList{"reset", "--yes"} << int(ctl::ExitRefused)
+                                               << "还没有选择项，至少得选择一项！";
+    QTest::newRow("short font library") << QStringList{"font-library", "SHORT"} << int(ctl::ExitRefused)
+                                        << "所选文件为100字节";
     QTest::newRow("empty address book") << QStringList{"--queue-book", "restart"} << int(ctl::ExitRefused)
                                         << "你选择了“按地址队列”发送方式，但尚未编辑设备地址，或没有选择对象地址！";
 }
@@ -336,10 +348,42 @@ void CtlFramesTest::refusalsSendNothing()
     QFETCH(int, status);
     QFETCH(QString, message);
     QTemporaryDir home;
+    const QString shortLibrary = QDir(home.path()).filePath("short.bin");
+    testing::writeBytes(home.path(), "short.bin", QByteArray(100, 0));
+    args.replaceInStrings(QStringLiteral("SHORT"), shortLibrary);
     const CtlRun run = RunCtl(QStringList{"--dry-run", "--home", home.path()} + args);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QCOMPARE(run.out, QString());
+}
+
+void CtlFramesTest::maintenanceFrames_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("frames");
+    QTest::newRow("caption information") << QStringList{"--to", "5", "info"} << "5A 5B 05 84 FE";
+    QTest::newRow("static glyph") << QStringList{"--to", "7", "glyph"} << "5A 5B 07 90 55 09";
+    QTest::newRow("address") << QStringList{"address", "5", "--yes"} << "5A 5B FF 11 00 05";
+    QTest::newRow("only deletion") << QStringList{"reset", "--delete", "--yes"} << "5A 5B FF 15 06 00";
+    QTest::newRow("baud at all eight rates")
+        << QStringList{"reset", "--baud-to", "9600", "--yes"}
+        << QStringList(8, "5A 5B FF 17 77 03").join(' ');
+    QTest::newRow("erase; nothing answers a dry run") << QStringList{"font-library", "LIBRARY"}
+                                                      << "5A 5B FF 90 00";
+}
+
+void CtlFramesTest::maintenanceFrames()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, frames);
+    QTemporaryDir home;
+    const QString library = QDir(home.path()).filePath("font.bin");
+    testing::writeBytes(home.path(), "font.bin", QByteArray(208896, 0x5A));
+    args.replaceInStrings(QStringLiteral("LIBRARY"), library);
+    const CtlRun run = RunCtl(QStringList{"--dry-run", "--home", home.path()} + args);
+    QCOMPARE(run.status, int(ctl::ExitOk));
+    const QString hex = QString::fromLatin1(DryRunBytes(run.out).toHex(' ').toUpper());
+    QCOMPARE(hex, frames);
 }
 
 void CtlFramesTest::questionNeedsYes()

@@ -4,6 +4,7 @@
 #include "support/sim_process.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,6 +47,8 @@ private slots:
     void scrollCaptionOverAPseudoTerminal();
     void staticCaptionWithTimedCloseOverTcp();
     void scanOfOneToFive();
+    void captionInformation();
+    void fontLibraryWithADeviceThatStopsAcknowledging();
     void portThatDoesNotExist();
 };
 
@@ -104,6 +107,48 @@ void CaptionctlE2eTest::scanOfOneToFive()
     QCOMPARE(result.value("connected").toArray(), (QJsonArray{2, 4}));
     QCOMPARE(result.value("missing").toArray(), QJsonArray());
     QCOMPARE(testing::SimLinesOfType(sim.finish(), "frame").size(), 7);
+}
+
+void CaptionctlE2eTest::captionInformation()
+{
+    testing::SimProcess sim({"-a", "3"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    const Run sent = Ctl(home.path(), {"--port", sim.pty(), "--to", "3", "send", "scroll", "晚间新闻"});
+    QVERIFY2(sent.status == 0, qPrintable(sent.err));
+    const Run info = Ctl(home.path(), {"--port", sim.pty(), "--to", "3", "info"});
+    QVERIFY2(info.status == 0, qPrintable(info.err));
+    QVERIFY2(info.out.contains(QStringLiteral("晚间新闻")), qPrintable(info.out));
+    QVERIFY(!info.out.contains(QLatin1Char('\r')));
+
+    const Run json = Ctl(home.path(), {"--port", sim.pty(), "--to", "3", "--json", "info"});
+    QCOMPARE(json.status, 0);
+    const QString text = QJsonDocument::fromJson(json.out.toUtf8()).object().value("text").toString();
+    QCOMPARE(text, QString(info.out).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).chopped(2));
+
+    // Nobody at 4.
+    const Run silent = Ctl(home.path(), {"--port", sim.pty(), "--to", "4", "info"});
+    QCOMPARE(silent.status, 5);
+    QCOMPARE(silent.out, QString());
+}
+
+void CaptionctlE2eTest::fontLibraryWithADeviceThatStopsAcknowledging()
+{
+    testing::SimProcess sim({"-a", "1", "--erase-ms", "20", "--fault", "stop-ack:7"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    QFile library(QDir(home.path()).filePath("font.bin"));
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    library.write(QByteArray(208896, 0x33));
+    library.close();
+    const Run run = Ctl(home.path(), {"--port", sim.pty(), "--json", "font-library", library.fileName()});
+    QCOMPARE(run.status, 5);
+    QVERIFY2(run.err.contains(QStringLiteral("返回错误2  7")), qPrintable(run.err));
+    QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8()).object().value("failedBlock").toInt(), 7);
+    const QList<QJsonObject> frames = testing::SimLinesOfType(sim.finish(), "frame");
+    // The erase, then blocks 0 to 7; nothing after the silence.
+    QCOMPARE(frames.size(), 9);
+    QCOMPARE(frames.last().value("cmd").toString(), QStringLiteral("0x91"));
 }
 
 void CaptionctlE2eTest::portThatDoesNotExist()
