@@ -74,7 +74,7 @@ PictureTextPanel::PictureTextPanel(operation::OperationContext &ctx, widgets::Pa
     connect(picture, &QPushButton::clicked, this, &PictureTextPanel::downloadPicture);
 
     preview_ = new DotPreview(this);
-    preview_->setGeometry(px(8, 156, 608, 93));
+    preview_->setGeometry(px(8, 156, 608, 73));
     previewTimer_ = new QTimer(this);
     previewTimer_->setSingleShot(true);
     previewTimer_->setInterval(kPreviewDelayMs);
@@ -83,7 +83,7 @@ PictureTextPanel::PictureTextPanel(operation::OperationContext &ctx, widgets::Pa
         connect(list, &QComboBox::currentTextChanged, this, &PictureTextPanel::schedulePreview);
     connect(bold_, &QCheckBox::toggled, this, &PictureTextPanel::schedulePreview);
 
-    resize(px(0, 0, 624, 253).size());
+    resize(px(0, 0, 624, 233).size());
     setMessageText(kDefaultMessageText);
 }
 

@@ -117,7 +117,7 @@ StaticLogoPanel::StaticLogoPanel(operation::OperationContext &ctx, widgets::Pane
     connect(picture, &QPushButton::clicked, this, &StaticLogoPanel::downloadPicture);
 
     preview_ = new DotPreview(this);
-    preview_->setGeometry(px(8, 156, 608, 93));
+    preview_->setGeometry(px(8, 156, 608, 73));
     previewTimer_ = new QTimer(this);
     previewTimer_->setSingleShot(true);
     previewTimer_->setInterval(kPreviewDelayMs);
@@ -136,7 +136,7 @@ StaticLogoPanel::StaticLogoPanel(operation::OperationContext &ctx, widgets::Pane
         connect(list, &QComboBox::currentTextChanged, this, &StaticLogoPanel::schedulePreview);
     connect(bold_, &QCheckBox::toggled, this, &StaticLogoPanel::schedulePreview);
 
-    resize(px(0, 0, 624, 253).size());
+    resize(px(0, 0, 624, 233).size());
     setLogoText(kDefaultLogoText);
 }
 
