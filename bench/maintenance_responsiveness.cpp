@@ -1,0 +1,145 @@
+// How long the window goes without its event loop during the two longest
+// waits of maintenance: the font library's erase (the device takes seconds
+// before it acknowledges) and the parameter readback trying the rates. Runs
+// against captionsim on a pseudo-terminal at wire speed with the real clock;
+// a 10 ms timer stands in for the window's painting. Prints the longest gap
+// between its ticks for each.
+//
+//   bench_maintenance_responsiveness [erase ms (default 3000)] [captionsim]
+
+#include "devices/font_library.h"
+#include "devices/readback.h"
+#include "link/device_link.h"
+#include "operation/operation_context.h"
+#include "operation/prompts.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "settings/settings_store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+class PrintingDialogs : public platform::Dialogs {
+public:
+    void message(const QString &title, const QString &text, platform::MessageIcon) override
+    {
+        if (qEnvironmentVariableIsSet("BENCH_MESSAGES"))
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    }
+    bool question(const QString &, const QString &, bool) override { return true; }
+    QString chooseOpenFile(const QString &, const QString &) override { return {}; }
+};
+
+class NoPrompts : public operation::Prompts {
+public:
+    void ShowPrompt(const QString &) override {}
+    void FlashPrompt(const QString &, int) override {}
+    void HidePrompt() override {}
+};
+
+struct Gaps {
+    qint64 longest = 0;
+    int ticks = 0;
+    double seconds = 0;
+};
+
+// Runs work with a 10 ms timer ticking; the longest gap between ticks.
+Gaps Measure(const std::function<void()> &work)
+{
+    Gaps gaps;
+    QElapsedTimer sinceTick, total;
+    QTimer painter;
+    painter.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&painter, &QTimer::timeout, [&] {
+        gaps.longest = std::max(gaps.longest, sinceTick.restart());
+        ++gaps.ticks;
+    });
+    total.start();
+    sinceTick.start();
+    painter.start(10);
+    work();
+    painter.stop();
+    gaps.longest = std::max(gaps.longest, sinceTick.elapsed());
+    gaps.seconds = total.nsecsElapsed() / 1e9;
+    return gaps;
+}
+
+QString StartSim(QProcess &sim, const QString &path, const QStringList &extra)
+{
+    sim.start(path, QStringList{"--headless", "--wire-speed", "--idle-timeout", "120"} + extra);
+    if (!sim.waitForStarted(10000))
+        return {};
+    while (!sim.canReadLine() && sim.waitForReadyRead(10000)) {
+    }
+    const QString pty = QJsonDocument::fromJson(sim.readLine()).object().value("pty").toString();
+    sim.setStandardOutputFile(QProcess::nullDevice());
+    return pty;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int eraseMs = std::clamp(argc > 1 ? QByteArray(argv[1]).toInt() : 3000, 10, 58000);
+    const QString simPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(CAPTIONSIM_PATH);
+    QWidget window;
+    window.resize(640, 480);
+    window.show();
+
+    PrintingDialogs dialogs;
+    NoPrompts prompts;
+    QTemporaryDir dir;
+    settings::SettingsStore settings(dir.path());
+    platform::SystemClock clock;
+    devlink::SystemPortFactory factory(&clock);
+
+    // The erase: one device that takes eraseMs to acknowledge.
+    {
+        QProcess sim;
+        const QString pty = StartSim(sim, simPath, {"-a", "1", "--erase-ms", QString::number(eraseMs)});
+        if (pty.isEmpty())
+            return 1;
+        devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
+        operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
+        devices::FontResult result;
+        const Gaps gaps = Measure([&] { result = devices::SendErase(ctx); });
+        std::printf("erase acknowledged after %d ms: %s, %.2f s; longest gap between 10 ms ticks %lld ms "
+                    "(%d ticks)\n",
+                    eraseMs, result.outcome == devices::FontOutcome::Done ? "done" : "NOT done",
+                    gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+    // The readback: one device on channel 0 at 9600 baud, nothing on
+    // channel 1, so channel 0 tries four rates and channel 1 all eight.
+    {
+        QProcess sim;
+        const QString pty = StartSim(sim, simPath, {"-a", "5:0", "--baud-code", "3"});
+        if (pty.isEmpty())
+            return 1;
+        devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
+        operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
+        devices::ReadbackResult result;
+        const Gaps gaps = Measure([&] { result = devices::ReadBothChannels(ctx, false); });
+        std::printf("readback of two channels (one found at 9600, one silent at eight rates): %.2f s; "
+                    "longest gap between 10 ms ticks %lld ms (%d ticks)\n",
+                    gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+    return 0;
+}
