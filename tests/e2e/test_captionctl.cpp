@@ -47,6 +47,7 @@ private slots:
     void scrollCaptionOverAPseudoTerminal();
     void staticCaptionWithTimedCloseOverTcp();
     void scanOfOneToFive();
+    void storedPortThroughPortsFile();
     void captionInformation();
     void fontLibraryWithADeviceThatStopsAcknowledging();
     void portThatDoesNotExist();
@@ -107,6 +108,30 @@ void CaptionctlE2eTest::scanOfOneToFive()
     QCOMPARE(result.value("connected").toArray(), (QJsonArray{2, 4}));
     QCOMPARE(result.value("missing").toArray(), QJsonArray());
     QCOMPARE(testing::SimLinesOfType(sim.finish(), "frame").size(), 7);
+}
+
+void CaptionctlE2eTest::storedPortThroughPortsFile()
+{
+    testing::SimProcess sim({"-a", "1"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    QDir(home.path()).mkdir("savefiles");
+    auto write = [&](const char *name, const QByteArray &text) {
+        QFile f(QDir(home.path()).filePath(QStringLiteral("savefiles/") + name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    // The window's choice: COM3 at 115200, COM3 mapped to the device's line.
+    write("COM.TXT", "3");
+    write("BTL.TXT", "7");
+    write("PORTS.TXT", "# the virtual device\r\nCOM3=" + sim.pty().toUtf8() + "\r\n");
+    const Run stored = Ctl(home.path(), {"captions", "off"});
+    QVERIFY2(stored.status == 0, qPrintable(stored.err));
+    const Run named = Ctl(home.path(), {"--port", "com3", "captions", "on"});
+    QVERIFY2(named.status == 0, qPrintable(named.err));
+    const QList<QJsonObject> lines = sim.finish();
+    QCOMPARE(testing::SimLinesOfType(lines, "frame").size(), 2);
+    QCOMPARE(testing::SimFinalState(lines).value("captionsOn").toBool(), true);
 }
 
 void CaptionctlE2eTest::captionInformation()
