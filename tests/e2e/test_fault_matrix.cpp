@@ -5,6 +5,8 @@
 // refuses or drops the connection (captionsim over TCP, real clock). For each
 // cell: the exact message the operator sees, no hang, nothing reported as
 // done, and the same operation on the same link works once the fault is gone.
+// The device faults of the quick operations are played once more by
+// captionsim on a pseudo-terminal, through the real serial port.
 
 #include "support/fakes.h"
 #include "support/sim_line.h"
@@ -133,7 +135,7 @@ Outcome Run(Op op, operation::OperationContext &ctx, ScriptedDialogs &dialogs)
     return out;
 }
 
-// The program's side on a network port, with the real clock: the link maps
+// The program's side on a real port (network or pseudo-terminal), with the real clock: the link maps
 // COM1 to whatever target the test points it at.
 struct NetworkProgram {
     NetworkProgram() : link(factory, clock, [this](int) { return target; }) {}
@@ -186,6 +188,8 @@ class FaultMatrixTest : public QObject {
 private slots:
     void cell_data();
     void cell();
+    void deviceFaultOnPseudoTerminal_data();
+    void deviceFaultOnPseudoTerminal();
 };
 
 void FaultMatrixTest::cell_data()
@@ -360,6 +364,47 @@ void FaultMatrixTest::cell()
     QVERIFY(again.success);
     QVERIFY2(!again.shown.join(QLatin1Char('\n')).contains(QStringLiteral("警告！|")),
              qPrintable(again.shown.join(QLatin1Char('\n'))));
+}
+
+
+// The same device faults from captionsim on a pseudo-terminal, with the real
+// port and clock, for the operations whose limits are short.
+void FaultMatrixTest::deviceFaultOnPseudoTerminal_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("simFault");
+    QTest::addColumn<QStringList>("shown");
+    const QString scanReport = QStringLiteral("window|您共选择了1个设备\r\n已连接设备：0个\r\n未连接设备：1个");
+    QTest::newRow("scan, device silent") << int(Scan) << "silent" << QStringList{scanReport};
+    QTest::newRow("scan, device late") << int(Scan) << "late:600" << QStringList{scanReport};
+    QTest::newRow("scan, device wrong") << int(Scan) << "wrong" << QStringList{scanReport};
+    QTest::newRow("scan, reply too long") << int(Scan) << "long:2" << QStringList{scanReport};
+    QTest::newRow("caption info, device silent")
+        << int(CaptionInfo) << "silent" << QStringList{QStringLiteral("|") + devices::kNoHeaderText};
+    QTest::newRow("caption info, device wrong")
+        << int(CaptionInfo) << "wrong" << QStringList{QStringLiteral("|") + devices::kNoBodyText};
+    QTest::newRow("caption info, reply too long")
+        << int(CaptionInfo) << "long:2" << QStringList{QStringLiteral("|") + devices::kNoBodyText};
+    QTest::newRow("glyph, reply too long")
+        << int(Glyph) << "long:2" << QStringList{QStringLiteral("window|(地址码 1 的设备)  通信错误！")};
+}
+
+void FaultMatrixTest::deviceFaultOnPseudoTerminal()
+{
+    QFETCH(int, op);
+    QFETCH(QString, simFault);
+    QFETCH(QStringList, shown);
+    testing::SimProcess sim(SimArguments(Op(op)) + QStringList{"--fault", simFault});
+    QVERIFY(sim.ok());
+    NetworkProgram p;
+    p.pointAt(sim.pty());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Outcome failed = Run(Op(op), p.ctx, p.dialogs);
+    QVERIFY(!failed.success);
+    QCOMPARE(failed.shown, shown);
+    QVERIFY(!p.link.isOpen());
+    QVERIFY2(elapsed.elapsed() < 20000, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(FaultMatrixTest)
