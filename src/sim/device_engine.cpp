@@ -126,6 +126,8 @@ QList<Reply> DeviceEngine::answer(QList<Reply> replies) const
         replies[i].delayMs += config_.faults.lateMs;
         if (i == 0 && config_.faults.wrongValue && !replies[i].bytes.isEmpty())
             replies[i].bytes[0] = char(quint8(replies[i].bytes.at(0)) + 1);
+        if (i == replies.size() - 1 && config_.faults.extraBytes > 0)
+            replies[i].bytes.append(QByteArray(config_.faults.extraBytes, char(0xEE)));
     }
     return replies;
 }

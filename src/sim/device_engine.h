@@ -15,6 +15,7 @@ struct Faults {
     bool silent = false;          // never answer
     int lateMs = 0;               // answer this much later than normal
     bool wrongValue = false;      // first byte of every answer off by one
+    int extraBytes = 0;           // every answer followed by this many stray bytes
     int stopAckAtBlock = -1;      // font blocks from this one on go unanswered
 };
 
@@ -130,6 +131,9 @@ public:
 
     const DeviceState &state() const { return state_; }
     const DeviceConfig &config() const { return config_; }
+    // The device starts or stops misbehaving; replies already on their way
+    // keep what they were given.
+    void setFaults(const Faults &faults) { config_.faults = faults; }
     int baud() const;
 
     // The two-part answer to 0x84, built from the state.

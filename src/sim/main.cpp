@@ -42,7 +42,7 @@ void printLine(const QJsonObject &o)
     std::fflush(stdout);
 }
 
-bool parseFault(const QString &text, sim::Faults &faults, qint64 *dropAfter, QString *error)
+bool parseFault(const QString &text, sim::Faults &faults, sim::DriverOptions &options, QString *error)
 {
     const QString name = text.section(QLatin1Char(':'), 0, 0);
     const QString arg = text.section(QLatin1Char(':'), 1);
@@ -53,10 +53,14 @@ bool parseFault(const QString &text, sim::Faults &faults, qint64 *dropAfter, QSt
         faults.lateMs = arg.isEmpty() ? 1000 : arg.toInt(&ok);
     else if (name == QLatin1String("wrong"))
         faults.wrongValue = true;
+    else if (name == QLatin1String("long"))
+        faults.extraBytes = arg.isEmpty() ? 1 : arg.toInt(&ok);
     else if (name == QLatin1String("stop-ack"))
         faults.stopAckAtBlock = arg.toInt(&ok);
-    else if (name == QLatin1String("drop"))
-        *dropAfter = arg.toLongLong(&ok);
+    else if (name == QLatin1String("drop") || name == QLatin1String("drop-once")) {
+        options.dropAfterBytes = arg.toLongLong(&ok);
+        options.dropOnce = name == QLatin1String("drop-once");
+    }
     else
         ok = false;
     if (!ok)
@@ -141,7 +145,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption serverBaudOpt("server-baud", "Line speed of the TCP server's serial side. Default: the devices' starting speed.", "baud", "0");
     const QCommandLineOption wireOpt("wire-speed", "Read no faster than the line speed allows (10 bits a byte).");
     const QCommandLineOption faultOpt("fault",
-        "Misbehave: silent | late[:ms] | wrong | stop-ack:k (font block k on) | drop:n (close the connection after n bytes). Repeatable.",
+        "Misbehave: silent | late[:ms] | wrong | long[:n] (n stray bytes after every answer) | stop-ack:k (font block k on) | drop:n (close every connection after n bytes) | drop-once:n (only the first). Repeatable.",
         "fault");
     const QCommandLineOption eraseOpt("erase-ms", "Time the font erase takes. Default 1500.", "ms", "1500");
     const QCommandLineOption silenceOpt("frame-timeout-ms", "Silence after which a partial frame is dropped. Default 1000.", "ms", "1000");
@@ -190,7 +194,7 @@ int main(int argc, char *argv[])
     sim::DriverOptions options;
     for (const QString &f : parser.values(faultOpt)) {
         QString error;
-        if (!parseFault(f, faults, &options.dropAfterBytes, &error))
+        if (!parseFault(f, faults, options, &error))
             return fail(error);
     }
     bool ok = false;

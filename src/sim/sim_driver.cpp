@@ -288,6 +288,8 @@ void SimDriver::deliver(Endpoint *ep, QByteArray bytes, int lineBaud)
     for (const LineEvent &e : r.events)
         emit lineEvent(e);
     if (drop) {
+        if (options_.dropOnce)
+            options_.dropAfterBytes = -1;
         dropConnection(ep);
         return;
     }

@@ -27,6 +27,7 @@ struct DriverOptions {
     int serverBaud = 0;           // the TCP server's serial side; 0: the first device's speed
     bool wireSpeed = false;
     qint64 dropAfterBytes = -1;   // drop a connection after this many bytes
+    bool dropOnce = false;        // only the first connection is dropped; later ones stay
     qint64 silenceMs = 1000;
 };
 
