@@ -39,6 +39,15 @@ settings::SettingsStore freshStore(QString *programFolder = nullptr)
     return settings::SettingsStore(QDir(root).filePath(kSettingsFolder));
 }
 
+// The lines as a GBK file holds them.
+QStringList asWritten(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        out << platform::fromGbk(platform::toGbk(l));
+    return out;
+}
+
 void writeSetting(const QString &name, const QByteArray &bytes)
 {
     Folder::Write(kSettingsFolder + QLatin1Char('/') + name, bytes);
@@ -52,6 +61,15 @@ void checkBook(const devices::AddressBook &book)
         FUZZ_CHECK(!seen.contains(e.address), QString::number(e.address));
         seen.insert(e.address);
     }
+}
+
+QString describe(const devices::AddressBook &book)
+{
+    QStringList entries;
+    for (const devices::AddressEntry &e : book.entries())
+        entries << QStringLiteral("%1 %2 %3").arg(e.address).arg(QString::fromLatin1(e.description.toUtf8().toHex()))
+                       .arg(e.ticked);
+    return entries.join(QLatin1Char('|'));
 }
 
 void addressBook(FuzzedDataProvider &in)
@@ -69,8 +87,12 @@ void addressBook(FuzzedDataProvider &in)
     FUZZ_CHECK(devices::SaveAddressBook(program, loaded.book) && devices::SaveTicks(store, loaded.book));
     const devices::LoadResult again = devices::LoadAddressBook(program, store);
     FUZZ_CHECK(again.skipped == 0 && again.caption == loaded.caption, *again.caption);
-    FUZZ_CHECK(again.book == loaded.book, QString::number(again.book.size()) + QLatin1Char('/')
-                                              + QString::number(loaded.book.size()));
+    devices::AddressBook expected;
+    for (devices::AddressEntry e : loaded.book.entries()) {
+        e.description = asWritten({e.description}).first();
+        FUZZ_CHECK(expected.append(e));
+    }
+    FUZZ_CHECK(again.book == expected, describe(again.book) + QStringLiteral(" / ") + describe(expected));
 }
 
 void slotRecords(FuzzedDataProvider &in)
@@ -90,10 +112,11 @@ void slotRecords(FuzzedDataProvider &in)
     for (int n = 1; n <= pictures::kMessageSlotCount; ++n)
         if (n != slot && lines && n <= lines->size())
             FUZZ_CHECK(updated.at(n - 1) == lines->at(n - 1));
-    // Written and read back: the same lines.
+    // Written and read back: the same lines (a character GBK cannot hold
+    // is written as "?").
     FUZZ_CHECK(store.writeFile(file, updated.join(QStringLiteral("\r\n"))));
     const auto back = store.readLines(file);
-    FUZZ_CHECK(back && *back == updated, back ? back->join(QLatin1Char('|')) : QString());
+    FUZZ_CHECK(back && *back == asWritten(updated), back ? back->join(QLatin1Char('|')) : QString());
 }
 
 void scrollParameters(FuzzedDataProvider &in)
@@ -126,13 +149,15 @@ void bootScrollSlots(FuzzedDataProvider &in)
     const settings::SettingsStore store = freshStore();
     if (!noFile)
         writeSetting(captions::kSlotFile, RemainingBytes(in));
-    const auto before = store.readLines(captions::kSlotFile);
+    const auto found = store.readLines(captions::kSlotFile);
+    const std::optional<QStringList> before = found ? std::optional(asWritten(*found)) : std::nullopt;
+    const QString written = asWritten({record}).first();
     FUZZ_CHECK(captions::RecordSlot(store, slot, record));
     const auto after = store.readLines(captions::kSlotFile);
     FUZZ_CHECK(after);
     if (!before) {
         FUZZ_CHECK(after->size() == captions::kSlotCount);
-        FUZZ_CHECK(after->at(slot - 1).endsWith(record));
+        FUZZ_CHECK(after->at(slot - 1).endsWith(written));
         return;
     }
     // Every other line stays as it was; the slot's line records the message
@@ -140,7 +165,7 @@ void bootScrollSlots(FuzzedDataProvider &in)
     FUZZ_CHECK(after->size() == before->size(), QString::number(after->size()));
     for (int i = 0; i < before->size(); ++i) {
         if (i == slot - 1)
-            FUZZ_CHECK(after->at(i).endsWith(record));
+            FUZZ_CHECK(after->at(i).endsWith(written));
         else
             FUZZ_CHECK(after->at(i) == before->at(i), after->at(i));
     }

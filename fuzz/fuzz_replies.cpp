@@ -70,13 +70,27 @@ QByteArray joined(const QList<Arrival> &list)
     return all;
 }
 
-// The whole reply came in pieces each within limitMs of the one before.
+// The whole reply came in pieces each within limitMs of the bytes before
+// (an empty piece is no sign of life).
 bool inTime(const QList<Arrival> &list, int limitMs)
 {
-    for (const Arrival &a : list)
-        if (a.afterMs >= limitMs)
+    int quiet = 0;
+    for (const Arrival &a : list) {
+        quiet += a.afterMs;
+        if (quiet >= limitMs)
             return false;
+        if (!a.bytes.isEmpty())
+            quiet = 0;
+    }
     return true;
+}
+
+QString describe(const QList<Arrival> &list)
+{
+    QStringList parts;
+    for (const Arrival &a : list)
+        parts << QStringLiteral("+%1 ms: %2").arg(a.afterMs).arg(QString::fromLatin1(a.bytes.toHex(' ')));
+    return parts.join(QStringLiteral(", "));
 }
 
 int lastByte(const QByteArray &header)
@@ -102,7 +116,7 @@ void twoPart(FuzzedDataProvider &in)
     // A reply of exactly the announced length, in time, is read whole.
     if (all.size() >= headerCount && all.size() == headerCount + lastByte(all.left(headerCount))
         && lastByte(all.left(headerCount)) > 0 && inTime(list, 500))
-        FUZZ_CHECK(reply.header && reply.body);
+        FUZZ_CHECK(reply.header && reply.body, describe(list));
     FUZZ_CHECK(rig.link.bytesAvailable() == 0);
 }
 
