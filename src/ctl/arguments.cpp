@@ -1,10 +1,21 @@
 #include "ctl/arguments.h"
 
+#include "link/port_names.h"
 #include "platform/number_text.h"
 
 #include <QRegularExpression>
 
 namespace ctl {
+
+std::optional<int> BaudIndexOf(const QString &text)
+{
+    const auto rate = WholeArgument(text);
+    for (int i = 0; rate && i < 8; ++i) {
+        if (devlink::BaudRateForIndex(i) == *rate)
+            return i;
+    }
+    return std::nullopt;
+}
 
 namespace {
 
@@ -300,11 +311,10 @@ ParseResult ParseArguments(const QStringList &args)
     inv.port = inv.value(QStringLiteral("port"));
     inv.home = inv.value(QStringLiteral("home"));
     if (inv.has(QStringLiteral("baud"))) {
-        const auto baud = WholeArgument(inv.value(QStringLiteral("baud")));
-        static const QList<int> rates = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-        if (!baud || !rates.contains(*baud))
-            return {std::nullopt, QStringLiteral("波特率只能是 1200、2400、4800、9600、19200、38400、57600 或 115200")};
-        inv.baud = *baud;
+        const auto index = BaudIndexOf(inv.value(QStringLiteral("baud")));
+        if (!index)
+            return {std::nullopt, kBaudRatesText};
+        inv.baud = devlink::BaudRateForIndex(*index);
     }
     int destinations = 0;
     if (inv.has(QStringLiteral("to"))) {

@@ -65,6 +65,12 @@ std::optional<QList<int>> ParseAddressList(const QString &text, int highest = 25
 // exponents and other text.
 std::optional<int> WholeArgument(const QString &text);
 
+// The baud list's index (0 = 1200 ... 7 = 115200) of a rate written as
+// digits; nothing for a rate the devices do not know.
+std::optional<int> BaudIndexOf(const QString &text);
+inline const QString kBaudRatesText =
+    QStringLiteral("波特率只能是 1200、2400、4800、9600、19200、38400、57600 或 115200");
+
 // Every command, for the help and the parser.
 QStringList CommandNames();
 QString GeneralHelp();

@@ -713,20 +713,15 @@ int Runner::restart()
 
 int Runner::baud()
 {
-    const auto rate = WholeArgument(inv_.words.first());
-    int found = -1;
-    for (int i = 0; i < 8 && rate; ++i) {
-        if (devlink::BaudRateForIndex(i) == *rate)
-            found = i;
-    }
-    if (found < 0)
-        return stop({ExitUsage, QStringLiteral("波特率只能是 1200、2400、4800、9600、19200、38400、57600 或 115200")});
+    const auto found = BaudIndexOf(inv_.words.first());
+    if (!found)
+        return stop({ExitUsage, kBaudRatesText});
     if (inv_.destination != Destination::Broadcast)
         return stop({ExitUsage, QStringLiteral("修改波特率总是发给全部设备")});
     if (!dialogs_.question(QString(), devices::kBaudChangeWarningText, false)
         || !dialogs_.question(QString(), devices::kBaudChangeLastChanceText, false))
         return ExitRefused;
-    return outcome(operation::ChooseBaud(*ctx_, found, false).sent);
+    return outcome(operation::ChooseBaud(*ctx_, *found, false).sent);
 }
 
 // --- Maintenance ---------------------------------------------------------
@@ -820,16 +815,11 @@ int Runner::reset()
     devices::FactoryResetChoice choice;
     choice.deleteBootCaptions = inv_.flag(QStringLiteral("delete"));
     if (inv_.has(QStringLiteral("baud-to"))) {
-        const auto rate = WholeArgument(inv_.value(QStringLiteral("baud-to")));
-        int found = -1;
-        for (int i = 0; i < 8 && rate; ++i) {
-            if (devlink::BaudRateForIndex(i) == *rate)
-                found = i;
-        }
-        if (found < 0)
-            return stop({ExitUsage, QStringLiteral("波特率只能是 1200、2400、4800、9600、19200、38400、57600 或 115200")});
+        const auto found = BaudIndexOf(inv_.value(QStringLiteral("baud-to")));
+        if (!found)
+            return stop({ExitUsage, kBaudRatesText});
         choice.changeBaud = true;
-        choice.baudIndex = found;
+        choice.baudIndex = *found;
     }
     const devices::FactoryResetResult result = devices::FactoryReset(*ctx_, choice);
     if (result.fault)
