@@ -150,9 +150,11 @@ CaptionInfoResult ReadCaptionInfo(operation::OperationContext &ctx, const QStrin
     if (!reply.header || !reply.body) {
         result.hideWindow = true;
         ctx.prompts.HidePrompt();
-        ctx.dialogs.message(QString(), reply.header ? kNoBodyText : kNoHeaderText,
-                            platform::MessageIcon::Error);
-        session.close();
+        // A port that went away while the reply was awaited has been reported
+        // as such; the device is not blamed for it as well.
+        if (session.close())
+            ctx.dialogs.message(QString(), reply.header ? kNoBodyText : kNoHeaderText,
+                                platform::MessageIcon::Error);
         return result;
     }
     result.shown = true;
@@ -211,7 +213,9 @@ QString Get_JzZm(operation::OperationContext &ctx, quint8 address)
             return (quint8(header.at(2)) << 8) | quint8(header.at(3));
         },
         kGlyphReplyLimitMs);
-    session.close();
+    // A port fault has been reported already; no device error on top of it.
+    if (!session.close())
+        return QString();
     if (!reply.header)
         return prefix + kGlyphCommErrorText;
     const bool characters = quint8(reply.header->at(0)) == 1

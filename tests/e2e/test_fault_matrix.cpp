@@ -37,12 +37,13 @@ using testing::ScriptedDialogs;
 namespace {
 
 enum Op { CaptionSend, Scan, Readback, CaptionInfo, Glyph, FontErase, FontBlocks, FactoryReset };
-enum Fault { PortMissing, PortVanished, Silent, Late, Wrong, TooLong, TcpRefused, TcpDropped };
+enum Fault { PortMissing, PortVanished, Silent, Late, Wrong, TooLong, TcpRefused, TcpDropped, VanishedAwaitingReply };
 
 const char *const kOpNames[] = {"caption send", "scan",       "readback",    "caption info",
                                 "glyph",        "font erase", "font blocks", "factory reset"};
 const char *const kFaultNames[] = {"port missing", "port vanished", "device silent", "device late",
-                                   "device wrong", "reply too long", "tcp refused", "tcp dropped"};
+                                   "device wrong", "reply too long", "tcp refused", "tcp dropped",
+                                   "port vanished awaiting reply"};
 
 // What an operation ended with, as the operator saw it.
 struct Outcome {
@@ -217,8 +218,12 @@ void FaultMatrixTest::cell_data()
         row(op, TcpRefused, {refused});
         row(op, TcpDropped, {vanished});
     }
+    // The port goes while a silent device's reply is awaited: the port fault
+    // alone is reported, the device is not blamed as well.
+    for (int op = Scan; op <= FontBlocks; ++op)
+        row(op, VanishedAwaitingReply, {vanished});
     // Device faults.
-    for (int fault : {Silent, Late, Wrong, TooLong}) {
+    for (int fault : {Silent, Late, Wrong, TooLong, VanishedAwaitingReply}) {
         row(CaptionSend, fault, {}, noReplyRead);
         row(FactoryReset, fault, {}, noReplyRead);
     }
@@ -318,6 +323,19 @@ void FaultMatrixTest::cell()
         vanishArmed = true;
         line.clock.onPause = [&] {
             if (vanishArmed && line.ports.last && line.ports.record().writes.size() > writesBefore) {
+                vanishArmed = false;
+                line.ports.last->vanish();
+            }
+        };
+        break;
+    case VanishedAwaitingReply:
+        // Gone at the first one-millisecond pause after a write: those are
+        // the waits for a reply, which never comes.
+        faults.silent = true;
+        vanishArmed = true;
+        line.clock.onPause = [&] {
+            if (vanishArmed && line.ports.last && line.ports.record().writes.size() > writesBefore
+                && line.clock.pauses.last() == 1) {
                 vanishArmed = false;
                 line.ports.last->vanish();
             }
