@@ -8,17 +8,13 @@
 #include "platform/translations.h"
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
+#include "widgets/startup_probe.h"
 #include "widgets/widget_dialogs.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     QApplication app(argc, argv);
     platform::installQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("captionpub"));
@@ -38,13 +34,10 @@ int main(int argc, char *argv[])
 
     shell::MainWindow window(deviceLink, clock, dialogs, settings, programFolder);
     dialogs.setParent(&window);
+    // For the start-up benchmark: reports when the window painted and took
+    // the keyboard, then leaves.
+    if (widgets::StartupProbe::wanted())
+        new widgets::StartupProbe(&window);
     window.startUp();
-    // For measuring start-up: report when the window is up, then leave.
-    if (qEnvironmentVariableIsSet("CAPTIONPUB_EXIT_WHEN_SHOWN")) {
-        QTimer::singleShot(0, &app, [&] {
-            std::printf("window shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
-            app.quit();
-        });
-    }
     return app.exec();
 }

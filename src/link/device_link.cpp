@@ -169,6 +169,17 @@ int DeviceLink::ClosePort()
     return fault;
 }
 
+int DeviceLink::CloseUnusedPort()
+{
+    int fault = platform::FaultNone;
+    if (isOpen()) {
+        fault = port_->pendingFault();
+        port_->close();
+    }
+    clock_.pause(5);
+    return fault;
+}
+
 QString DeviceLink::faultText(int fault) const
 {
     return SerialErrorText(fault, portItemText(), systemPortName());

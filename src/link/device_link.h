@@ -69,6 +69,9 @@ public:
     // sound), so a sender does not count as done what may not have reached
     // the devices.
     int ClosePort();
+    // Closes a port through which nothing was written: there is no output
+    // to let go first, so only the pause after closing is kept.
+    int CloseUnusedPort();
     // Waits until the output has left the port, bounded by the wire time of
     // what is queued plus a margin, or until the port fails.
     void WaitOutputDrained();

@@ -81,4 +81,15 @@ bool PortSession::close()
     return ok();
 }
 
+bool PortSession::closeUnused()
+{
+    if (closed_)
+        return ok();
+    const int fault = link_.CloseUnusedPort();
+    opened_ = false;
+    closed_ = true;
+    fail(fault);
+    return ok();
+}
+
 } // namespace devlink

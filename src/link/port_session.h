@@ -43,6 +43,8 @@ public:
     // Closes with the link's pauses. A fault met while the port was open and
     // not yet reported is reported now. True when the whole session was sound.
     bool close();
+    // The same for a session that wrote nothing (see CloseUnusedPort).
+    bool closeUnused();
 
     bool ok() const { return fault_ == 0; }
     int fault() const { return fault_; }

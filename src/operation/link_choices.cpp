@@ -104,7 +104,7 @@ void TestPortAtStartup(OperationContext &ctx, int portIndex)
         return;
     devlink::PortSession session = PortSessionFor(ctx);
     if (session.open())
-        session.close();
+        session.closeUnused();
 }
 
 } // namespace operation

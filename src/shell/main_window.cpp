@@ -37,6 +37,7 @@
 #include "widgets/twips.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -473,7 +474,18 @@ void MainWindow::startUp()
                                   platform::MessageIcon::Warning);
         settingsFailureFolder_.clear();
     }
-    widgets::BusyGuard busy(*blocker_);
+    portTestPending_ = true;
+    QTimer::singleShot(0, this, [this] { testPortOnce(); });
+}
+
+void MainWindow::testPortOnce()
+{
+    if (!portTestPending_)
+        return;
+    portTestPending_ = false;
+    if (blocker_->busy())
+        return;
+    widgets::HoldGuard hold(*blocker_);
     operation::TestPortAtStartup(*context_, linkBar_->portIndex());
 }
 

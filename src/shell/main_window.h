@@ -62,8 +62,14 @@ public:
     ~MainWindow() override;
 
     // The whole start-up: the splash while the settings load, every restore,
-    // the window shown, the port tested.
+    // the window shown. The port test follows as soon as the event loop runs,
+    // so the window paints and takes input first.
     void startUp();
+    // The end of start-up: the chosen port opened and closed once. Input
+    // that comes meanwhile is held and handed on afterwards. Skipped when an
+    // operation has the window busy already (it tests the port itself).
+    void testPortOnce();
+    bool portTestPending() const { return portTestPending_; }
     // Shows (true) or hides (false) the splash during start-up.
     void setSplash(std::function<void(bool)> splash) { onSplash_ = std::move(splash); }
 
@@ -160,6 +166,7 @@ private:
     LinkBar *linkBar_ = nullptr;
     DestinationStrip *destination_ = nullptr;   // Frame2
     PanelStack *panels_ = nullptr;
+    bool portTestPending_ = false;
     bool startingUp_ = false;
 
     QPushButton *portButton_ = nullptr;     // Command11_0

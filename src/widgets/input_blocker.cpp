@@ -22,12 +22,42 @@ void InputBlocker::enter()
     }
 }
 
+void InputBlocker::enterHolding()
+{
+    // Holding only when nothing else has the window busy: an operation in
+    // progress refuses input, and goes on refusing it.
+    if (depth_ == 0)
+        holding_ = true;
+    enter();
+}
+
 void InputBlocker::leave()
 {
     if (depth_ > 0 && --depth_ == 0) {
         qApp->removeEventFilter(this);
         if (window_)
             window_->unsetCursor();
+        holding_ = false;
+        handOnHeld();
+    }
+}
+
+void InputBlocker::handOnHeld()
+{
+    // In the order they came; whatever they start runs with the window free.
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto &[receiver, event] : held) {
+        if (!receiver)
+            continue;
+        // A close asked for meanwhile is asked for again the usual way, so
+        // that the window goes when it agrees.
+        if (event->type() == QEvent::Close) {
+            if (auto *w = qobject_cast<QWidget *>(receiver.data()))
+                w->close();
+            continue;
+        }
+        QCoreApplication::sendEvent(receiver, event.get());
     }
 }
 
@@ -58,6 +88,8 @@ bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (w->window() != window_)
         return false;
+    if (holding_)
+        held_.emplace_back(watched, event->clone());
     event->ignore();
     return true;
 }

@@ -196,9 +196,20 @@ void LinkChoicesTest::portTestAtStartUp()
     LinkRig rig;
     operation::TestPortAtStartup(rig.ctx, 0);
     QVERIFY(rig.ports.created.isEmpty());
-    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
+    // A sound port: opened, let settle, closed; nothing was written, so
+    // there is no output to wait for before closing.
     operation::TestPortAtStartup(rig.ctx, 1);
-    QCOMPARE(rig.dialogs.texts(), QStringList{QStringLiteral("该串口不存在！")});
+    QCOMPARE(rig.port().opens, 1);
+    QCOMPARE(rig.port().closes, 1);
+    QVERIFY(rig.port().writes.isEmpty());
+    QCOMPARE(rig.clock.pauses, (QList<int>{5, 5}));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(!rig.link.isOpen());
+
+    LinkRig missing;
+    missing.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
+    operation::TestPortAtStartup(missing.ctx, 1);
+    QCOMPARE(missing.dialogs.texts(), QStringList{QStringLiteral("该串口不存在！")});
 }
 
 QTEST_GUILESS_MAIN(LinkChoicesTest)

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 #include "shell/destination_strip.h"
+#include "widgets/input_blocker.h"
 #include "widgets/off_edge_button.h"
 #include "widgets/status_overlay.h"
 #include "support/link_rig.h"
@@ -39,6 +40,9 @@ class MainWindowTest : public QObject {
 private slots:
     void holdsItsControls();
     void firstStartCreatesLinkFiles();
+    void portTestHoldsInputMeanwhile();
+    void portTestAtStartUpReportsAMissingPort();
+    void portTestGivesWayToAnOperation();
     void modelChoiceAtStartUp();
     void titleFromFile_data();
     void titleFromFile();
@@ -325,7 +329,12 @@ void MainWindowTest::firstStartCreatesLinkFiles()
     QCOMPARE(rig.find<QLabel>("Label25")->text(), QStringLiteral("  串 口：COM1\n\n  波特率：115200BPS"));
     QVERIFY(rig.find<QRadioButton>("Option2_0")->isChecked());
     QVERIFY(rig.find<QRadioButton>("Option2_0")->isEnabled());
-    // The port test at the end: opened and closed once, nothing written.
+    // The port test at the end, once the event loop runs: opened and closed
+    // once, nothing written.
+    QVERIFY(rig.window.portTestPending());
+    QVERIFY(rig.ports.created.isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(!rig.window.portTestPending());
     QCOMPARE(rig.port().opens, 1);
     QCOMPARE(rig.port().closes, 1);
     QVERIFY(rig.port().writes.isEmpty());
@@ -453,6 +462,62 @@ void MainWindowTest::showsWhichSystemPortAnEntryStandsFor()
     auto *ports = rig.find<QComboBox>("Combo1");
     emit ports->highlighted(2);
     QCOMPARE(ports->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("tcp://127.0.0.1:4001"));
+}
+
+void MainWindowTest::portTestHoldsInputMeanwhile()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    auto *editor = rig.find<QPlainTextEdit>("RichTextBox1_0");
+    const QString before = editor->toPlainText();
+    QString during;
+    bool typed = false;
+    // The operator types while the port is being tried.
+    rig.clock.onPause = [&] {
+        if (!typed && rig.window.inputBlocker().holding()) {
+            typed = true;
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(editor, "OK");
+            during = editor->toPlainText();
+        }
+    };
+    QCoreApplication::processEvents();
+    QVERIFY(typed);
+    QCOMPARE(during, before);   // held, not lost
+    QCOMPARE(editor->toPlainText(), before + "OK");
+    QCOMPARE(rig.port().opens, 1);
+    QCOMPARE(rig.port().closes, 1);
+    QVERIFY(!rig.window.inputBlocker().busy());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void MainWindowTest::portTestAtStartUpReportsAMissingPort()
+{
+    WindowRig rig;
+    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
+    rig.window.startUp();
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QCOMPARE(rig.dialogs.messages[0].title, QStringLiteral("警告！"));
+    QCOMPARE(rig.dialogs.messages[0].text, QStringLiteral("该串口不存在！"));
+    QCOMPARE(rig.find<QComboBox>("Combo1")->currentIndex(), 0);
+    QVERIFY(!rig.window.inputBlocker().busy());
+}
+
+void MainWindowTest::portTestGivesWayToAnOperation()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    {
+        // An operation already has the window when the event loop first runs.
+        widgets::BusyGuard busy(rig.window.inputBlocker());
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!rig.window.portTestPending());
+    QVERIFY(rig.ports.created.isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(rig.ports.created.isEmpty());
 }
 
 void MainWindowTest::missingPortResetsListToClosed()

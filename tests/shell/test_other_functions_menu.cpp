@@ -36,6 +36,7 @@ struct WindowRig : LinkRig {
     WindowRig()
     {
         window.startUp();
+        QCoreApplication::processEvents();   // the port test
         window.linkBar().choosePort(1);
         trace.events.clear();
         window.overlay().setBeep([this] { flashes << window.overlay().promptText().trimmed(); });

@@ -42,6 +42,7 @@ struct ScanRig : LinkRig {
         };
         window.setBeep([this] { beeps << clock.nowMs(); });
         window.startUp();
+        QCoreApplication::processEvents();   // the port test
         trace.events.clear();
     }
     shell::MainWindow window{link, clock, dialogs, settings, dir.path()};

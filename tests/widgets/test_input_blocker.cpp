@@ -1,5 +1,6 @@
 #include "widgets/input_blocker.h"
 
+#include <QCloseEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,8 @@ class InputBlockerTest : public QObject {
     Q_OBJECT
 private slots:
     void blocksTheWindowOnlyWhileBusy();
+    void holdsInputAndHandsItOnInOrder();
+    void holdingInsideAnOperationStillRefuses();
 };
 
 void InputBlockerTest::blocksTheWindowOnlyWhileBusy()
@@ -46,6 +49,67 @@ void InputBlockerTest::blocksTheWindowOnlyWhileBusy()
     commit.setCommitString(QStringLiteral("中"));
     QApplication::sendEvent(edit, &commit);
     QCOMPARE(edit->text(), QStringLiteral("中"));
+}
+
+void InputBlockerTest::holdsInputAndHandsItOnInOrder()
+{
+    QWidget window;
+    auto *button = new QPushButton("x", &window);
+    auto *edit = new QLineEdit(&window);
+    edit->move(0, 40);
+    window.show();
+    QStringList seen;
+    QObject::connect(button, &QPushButton::clicked, [&] { seen << "click:" + edit->text(); });
+    widgets::InputBlocker blocker(&window);
+    {
+        widgets::HoldGuard hold(blocker);
+        QVERIFY(blocker.busy());
+        QVERIFY(blocker.holding());
+        QTest::keyClicks(edit, "ab");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClicks(edit, "c");
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中"));
+        QApplication::sendEvent(edit, &commit);
+        // Nothing has reached the widgets yet.
+        QCOMPARE(edit->text(), QString());
+        QVERIFY(seen.isEmpty());
+    }
+    // Handed on in their order: the click saw the two keys before it, not the later ones.
+    QVERIFY(!blocker.busy());
+    QVERIFY(!blocker.holding());
+    QCOMPARE(seen, QStringList{"click:ab"});
+    QCOMPARE(edit->text(), QStringLiteral("abc中"));
+    // Nothing is kept for a second time.
+    {
+        widgets::HoldGuard hold(blocker);
+    }
+    QCOMPARE(edit->text(), QStringLiteral("abc中"));
+    QCOMPARE(seen.size(), 1);
+
+    // A close asked for while held is asked for again afterwards.
+    {
+        widgets::HoldGuard hold(blocker);
+        QCloseEvent close;
+        QApplication::sendEvent(&window, &close);
+        QVERIFY(window.isVisible());
+    }
+    QVERIFY(!window.isVisible());
+}
+
+void InputBlockerTest::holdingInsideAnOperationStillRefuses()
+{
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    window.show();
+    widgets::InputBlocker blocker(&window);
+    {
+        widgets::BusyGuard busy(blocker);
+        widgets::HoldGuard hold(blocker);
+        QVERIFY(!blocker.holding());
+        QTest::keyClicks(edit, "ab");
+    }
+    QCOMPARE(edit->text(), QString());
 }
 
 QTEST_MAIN(InputBlockerTest)
