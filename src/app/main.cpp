@@ -9,6 +9,7 @@
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
 #include "widgets/startup_probe.h"
+#include "widgets/style_images.h"
 #include "widgets/widget_dialogs.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     platform::installQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("captionpub"));
     QApplication::setOrganizationName(QStringLiteral("captionpub"));
+    widgets::PrepareStyleImages();
     // Left by a save killed before its rename; gone before anything is read.
     platform::removeStaleSaveFiles(platform::settingsFolder());
     platform::removeStaleSaveFiles(platform::programFolder());

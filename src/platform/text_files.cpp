@@ -32,7 +32,16 @@ bool writeFileAtomic(const QString &folder, const QString &name, const QByteArra
 {
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile file(findFileNoCase(folder, name));
+    const QString path = findFileNoCase(folder, name);
+    {
+        // Start-up and every choice store what is mostly stored already; a
+        // save would cost a sync to disk for nothing.
+        QFile existing(path);
+        if (QFileInfo(path).isFile() && existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly)
+            && existing.readAll() == bytes)
+            return true;
+    }
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(bytes) != bytes.size()) {

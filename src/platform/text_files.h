@@ -21,6 +21,7 @@ bool fileExistsNoCase(const QString &folder, const QString &name);
 
 // Writes bytes whole: a crash leaves the old file or the new one, never half.
 // An existing file keeps its name's case. Creates the folder when missing.
+// A file that holds these bytes already is left alone: nothing to sync.
 bool writeFileAtomic(const QString &folder, const QString &name, const QByteArray &bytes);
 
 // Writes text as GBK, unchanged (no line end is added).

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using platform::kMaxTextFileSize;
 
@@ -61,6 +62,7 @@ private slots:
     void staleSaveFilesAmongOthers();
     void staleSaveFileNamedByQt();
     void staleSaveFilesInMissingFolder();
+    void unchangedFileIsLeftAlone();
 };
 
 void TextFilesTest::hugeFileIsAbsentAndNotRead()
@@ -234,6 +236,29 @@ void TextFilesTest::staleSaveFilesInMissingFolder()
     QTemporaryDir tmp;
     QCOMPARE(platform::removeStaleSaveFiles(QDir(tmp.path()).filePath("savefiles")), 0);
     QVERIFY(!QFileInfo::exists(QDir(tmp.path()).filePath("savefiles")));
+}
+
+void TextFilesTest::unchangedFileIsLeftAlone()
+{
+    QTemporaryDir dir;
+    QVERIFY(platform::writeFileAtomic(dir.path(), "COM.TXT", "1"));
+    const QString path = QDir(dir.path()).filePath("COM.TXT");
+    const QFileInfo before(path);
+    const auto inode = [&] {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
+    };
+    const qint64 first = inode();
+    // The same bytes: the very same file stays (a save would replace it).
+    QVERIFY(platform::writeFileAtomic(dir.path(), "com.txt", "1"));
+    QCOMPARE(inode(), first);
+    QCOMPARE(QFileInfo(path).lastModified(), before.lastModified());
+    // Other bytes of the same length, and a longer text: written.
+    QVERIFY(platform::writeFileAtomic(dir.path(), "COM.TXT", "2"));
+    QCOMPARE(platform::readFileBytes(dir.path(), "COM.TXT").value_or("?"), QByteArray("2"));
+    QVERIFY(platform::writeFileAtomic(dir.path(), "COM.TXT", "12"));
+    QCOMPARE(platform::readFileBytes(dir.path(), "COM.TXT").value_or("?"), QByteArray("12"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"COM.TXT"});
 }
 
 QTEST_GUILESS_MAIN(TextFilesTest)
