@@ -58,6 +58,43 @@ const QString kSendModeCaption = QStringLiteral("当前发送模式 → ");
 constexpr int kCaptionFrameLeft = 60;
 constexpr int kCaptionFrameTop = 1020;
 constexpr int kCaptionEditorTop = 300;   // inside the caption panel
+bool IsTabStop(const QWidget *w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// The first of a panel's tab stops in the window's keyboard order.
+QWidget *FirstTabStopIn(QWidget *panel)
+{
+    QWidget *window = panel->window();
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if (IsTabStop(w) && panel->isAncestorOf(w))
+            return w;
+    }
+    return panel;
+}
+
+// A panel built after the window: its tab stops go, in their own order,
+// just before the tab stop `before`, where they would have been had the
+// panel been built with the window.
+void InsertTabStops(QWidget *panel, QWidget *before)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = panel->nextInFocusChain(); w != panel && panel->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (IsTabStop(w))
+            stops << w;
+    }
+    QWidget *after = before->previousInFocusChain();
+    while (after != before && !IsTabStop(after))
+        after = after->previousInFocusChain();
+    if (after == before)
+        return;
+    for (QWidget *stop : std::as_const(stops)) {
+        QWidget::setTabOrder(after, stop);
+        after = stop;
+    }
+}
+
 } // namespace
 
 QSize MainWindow::fixedClientSize()
@@ -247,13 +284,7 @@ void MainWindow::buildPanels()
         sendModeChanged();
     });
     bootPanel_ = new captions::BootScrollPanel(*context_, host, this);
-    logoPanel_ = new pictures::StaticLogoPanel(*context_, host, renderSource_, this);
-    logoPanel_->setOnHideSecondary([this] { secondary_->hide(); });
-    logoPanel_->hide();
-    pictureTextPanel_ = new pictures::PictureTextPanel(*context_, host, this);
-    pictureTextPanel_->setOnRecorded(
-        [this](bool small, const QString &summary) { slotRecorded(small, summary); });
-    pictureTextPanel_->hide();
+    panelHost_ = host;
 
     // The caption frame stays under the destination strip that crosses its top edge.
     panels_->add(CaptionPanelInFront, {captionFrame_, {}, {}, false});
@@ -263,18 +294,30 @@ void MainWindow::buildPanels()
     panels_->add(BootScrollInFront, {bootPanel_, [this] { return panelPlaceBelowEditor(2630); },
                                      [this] { overlay_->HidePrompt(); }});
     // The picture panels take the caption panel's place, down to the
-    // address book: their previews need the height.
-    const auto picturePlace = [this] {
-        return QRect(captionFrame_->geometry().topLeft(), logoPanel_->size());
+    // address book: their previews need the height. They are built when
+    // first opened.
+    const auto buildLogo = [this] {
+        buildStaticLogoPanel();
+        return static_cast<QWidget *>(logoPanel_);
     };
-    panels_->add(StaticLogoInFront, {logoPanel_, picturePlace, [this] {
-                                         overlay_->HidePrompt();
-                                         logoPanel_->open();
-                                     }});
-    panels_->add(PictureTextInFront, {pictureTextPanel_, picturePlace, [this] {
-                                          overlay_->HidePrompt();
-                                          pictureTextPanel_->open();
-                                      }});
+    panels_->addBuiltLater(StaticLogoInFront, buildLogo,
+                 {nullptr, [this] { return QRect(captionFrame_->geometry().topLeft(), logoPanel_->size()); },
+                  [this] {
+                      overlay_->HidePrompt();
+                      logoPanel_->open();
+                  },
+                  true});
+    const auto buildPictureText = [this] {
+        buildPictureTextPanel();
+        return static_cast<QWidget *>(pictureTextPanel_);
+    };
+    panels_->addBuiltLater(PictureTextInFront, buildPictureText,
+                 {nullptr, [this] { return QRect(captionFrame_->geometry().topLeft(), pictureTextPanel_->size()); },
+                  [this] {
+                      overlay_->HidePrompt();
+                      pictureTextPanel_->open();
+                  },
+                  true});
     panels_->setOnChanged([this](int number) {
         // The keyboard's way to a panel rests while that panel is open.
         if (bootEditorButton_)
@@ -426,9 +469,11 @@ void MainWindow::startUp()
     otherFunctions_->displaySets().addItems(devices::DisplaySetItems());
     otherFunctions_->displaySets().setCurrentIndex(devices::kDisplaySetCancel);
     renderSource_->setPlainText(settings::fromCrLf(program::RenderSourceSample()));
-    const QStringList fonts = pictures::FontListItems(pictures::InstalledFonts());
-    logoPanel_->setFontItems(fonts);
-    pictureTextPanel_->setFontItems(fonts);
+    pictureFonts_ = pictures::FontListItems(pictures::InstalledFonts());
+    if (logoPanel_)
+        logoPanel_->setFontItems(pictureFonts_);
+    if (pictureTextPanel_)
+        pictureTextPanel_->setFontItems(pictureFonts_);
 
     setWindowTitle(kDefaultTitle);
     linkBar_->portList().hide();
@@ -453,8 +498,12 @@ void MainWindow::startUp()
     modelIndex_ = settings::LoadModelChoice(settings_).index;
     addressBook_->setModelAllowsNote(settings::ModelAllowsAdjustments(modelIndex_));
     captionContent_->setSecondEditorText(program::SecondEditorText(settings_));
-    pictureTextPanel_->setAdjustmentsAllowed(settings::ModelAllowsAdjustments(modelIndex_));
-    restorePicturePanels();
+    modelKnown_ = true;
+    if (pictureTextPanel_)
+        pictureTextPanel_->setAdjustmentsAllowed(settings::ModelAllowsAdjustments(modelIndex_));
+    picturesRestored_ = true;
+    if (logoPanel_)
+        restorePicturePanels();
 
     show();
     if (onSplash_)
@@ -487,6 +536,54 @@ void MainWindow::testPortOnce()
         return;
     widgets::HoldGuard hold(*blocker_);
     operation::TestPortAtStartup(*context_, linkBar_->portIndex());
+}
+
+pictures::StaticLogoPanel &MainWindow::staticLogoPanel()
+{
+    buildStaticLogoPanel();
+    return *logoPanel_;
+}
+
+pictures::PictureTextPanel &MainWindow::pictureTextPanel()
+{
+    buildPictureTextPanel();
+    return *pictureTextPanel_;
+}
+
+void MainWindow::buildStaticLogoPanel()
+{
+    if (logoPanel_)
+        return;
+    logoPanel_ = new pictures::StaticLogoPanel(*context_, panelHost_, renderSource_, this);
+    logoPanel_->setOnHideSecondary([this] { secondary_->hide(); });
+    logoPanel_->hide();
+    // As start-up would have left it: the fonts, then the stored values.
+    if (!pictureFonts_.isEmpty())
+        logoPanel_->setFontItems(pictureFonts_);
+    if (picturesRestored_)
+        restorePicturePanels();
+    logoPanel_->setTitle(kSendModeCaption + modeList_->itemText(sendMode()));
+    // The keyboard reaches it where it would with the window's other
+    // panels: after the boot message panel, before the picture texts.
+    InsertTabStops(logoPanel_, pictureTextPanel_ ? FirstTabStopIn(pictureTextPanel_) : bootEditorButton_);
+    overlay_->raise();
+}
+
+void MainWindow::buildPictureTextPanel()
+{
+    if (pictureTextPanel_)
+        return;
+    pictureTextPanel_ = new pictures::PictureTextPanel(*context_, panelHost_, this);
+    pictureTextPanel_->setOnRecorded(
+        [this](bool small, const QString &summary) { slotRecorded(small, summary); });
+    pictureTextPanel_->hide();
+    if (!pictureFonts_.isEmpty())
+        pictureTextPanel_->setFontItems(pictureFonts_);
+    if (modelKnown_)
+        pictureTextPanel_->setAdjustmentsAllowed(settings::ModelAllowsAdjustments(modelIndex_));
+    // In the keyboard's order just before the buttons beyond the edge.
+    InsertTabStops(pictureTextPanel_, bootEditorButton_);
+    overlay_->raise();
 }
 
 void MainWindow::restorePicturePanels()
@@ -546,7 +643,8 @@ void MainWindow::sendModeChanged()
             captions::ReadStaticTextParams(settings_, captionContent_->staticOptions()));
     }
     setCaptionPanelTitle();
-    logoPanel_->setTitle(kSendModeCaption + modeList_->itemText(mode));
+    if (logoPanel_)
+        logoPanel_->setTitle(kSendModeCaption + modeList_->itemText(mode));
 }
 
 void MainWindow::layoutPass()
@@ -588,7 +686,8 @@ void MainWindow::openStaticLogoPanel()
     panels_->bringToFront(StaticLogoInFront);
     // The opener rests now; the keyboard goes on in the panel rather than
     // to the next button beyond the edge.
-    logoPanel_->focusText();
+    if (logoPanel_)
+        logoPanel_->focusText();
 }
 
 void MainWindow::openPictureTextPanel()
@@ -596,7 +695,8 @@ void MainWindow::openPictureTextPanel()
     if (blocker_->busy())
         return;
     panels_->bringToFront(PictureTextInFront);
-    pictureTextPanel_->focusText();
+    if (pictureTextPanel_)
+        pictureTextPanel_->focusText();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -643,8 +743,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     state.sendMode = sendMode();
     state.memory = &captionContent_->memory();
     state.staticOptions = captionContent_->staticOptions();
-    state.pictureParams = logoPanel_->params();
-    state.pictureText = logoPanel_->logoText();
+    // Never opened, the panel is built now from what was stored, so the
+    // files are written as they always are.
+    state.pictureParams = staticLogoPanel().params();
+    state.pictureText = staticLogoPanel().logoText();
     program::SaveOnExit(settings_, state);
     // Every window of the program goes with it.
     secondary_->hide();

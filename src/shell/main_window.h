@@ -135,8 +135,11 @@ public:
     void showHelp();              // "帮助"
     devices::FactoryResetView &factoryResetView() { return *factoryReset_; }
     devices::AddressEntryView &addressEntryView() { return *addressEntry_; }
-    pictures::StaticLogoPanel &staticLogoPanel() { return *logoPanel_; }
-    pictures::PictureTextPanel &pictureTextPanel() { return *pictureTextPanel_; }
+    // The picture panels are built the first time they are needed (opened,
+    // asked for, or read at exit), with everything start-up gave them.
+    pictures::StaticLogoPanel &staticLogoPanel();
+    pictures::PictureTextPanel &pictureTextPanel();
+    bool picturePanelsBuilt() const { return logoPanel_ || pictureTextPanel_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -153,6 +156,8 @@ private:
     void buildMaintenance();
     void setCaptionPanelTitle();
     void restorePicturePanels();
+    void buildStaticLogoPanel();
+    void buildPictureTextPanel();
     void slotRecorded(bool small, const QString &summary);
     QRect panelPlaceBelowEditor(int height) const;
     void settingsNotWritable(const QString &folder);
@@ -194,6 +199,11 @@ private:
     bool settingsFailureTold_ = false;
     QString settingsFailureFolder_;
     int modelIndex_ = 1;   // Larkspur-M unless xinghao.txt says otherwise
+    widgets::PanelHost panelHost_;   // for the panels built later
+    // What start-up has given the picture panels so far.
+    QStringList pictureFonts_;
+    bool modelKnown_ = false;
+    bool picturesRestored_ = false;
 };
 
 } // namespace shell

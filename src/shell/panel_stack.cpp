@@ -15,10 +15,23 @@ QWidget *PanelStack::panel(int number) const
     return it == panels_.cend() ? nullptr : it->widget.data();
 }
 
+void PanelStack::addBuiltLater(int number, std::function<QWidget *()> build, Panel panel)
+{
+    builders_.insert(number, std::move(build));
+    add(number, std::move(panel));
+}
+
+QWidget *PanelStack::widgetOf(int number, Panel &panel)
+{
+    if (!panel.widget && builders_.contains(number))
+        panel.widget = builders_.value(number)();
+    return panel.widget.data();
+}
+
 void PanelStack::bringToFront(int number)
 {
-    const auto chosen = panels_.constFind(number);
-    if (chosen == panels_.cend() || !chosen->widget)
+    const auto chosen = panels_.find(number);
+    if (chosen == panels_.end() || !widgetOf(number, *chosen))
         return;
     current_ = number;
     if (chosen->opening)

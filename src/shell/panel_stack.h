@@ -30,6 +30,9 @@ public:
         bool raise = true;
     };
     void add(int number, Panel panel);
+    // A panel not built with the window: build makes its widget the first
+    // time the panel comes to the front.
+    void addBuiltLater(int number, std::function<QWidget *()> build, Panel panel);
 
     // Hides the others, then places and shows the panel. Does nothing for a
     // number that has no panel.
@@ -41,7 +44,11 @@ public:
     void setOnChanged(std::function<void(int number)> callback) { onChanged_ = std::move(callback); }
 
 private:
+    // The panel's widget, built now if it is built on first use.
+    QWidget *widgetOf(int number, Panel &panel);
+
     QMap<int, Panel> panels_;
+    QMap<int, std::function<QWidget *()>> builders_;
     int current_ = CaptionPanelInFront;
     std::function<void(int)> onChanged_;
 };

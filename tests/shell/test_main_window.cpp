@@ -76,6 +76,7 @@ private slots:
     void pictureTextPanelOpensAndGoes();
     void pictureFontListsAtStartUp();
     void picturePanelsComeBackAsLeft();
+    void picturePanelsTakeTheirPlaceInTheKeyboardOrder();
     void damagedPictureFilesKeepDefaults_data();
     void damagedPictureFilesKeepDefaults();
     void slotSummaryGoesToTheEditor_data();
@@ -87,7 +88,12 @@ void MainWindowTest::staticLogoPanelOpensAndGoes()
 {
     WindowRig rig;
     rig.window.startUp();
+    // Built when first needed, as start-up would have left it.
+    QVERIFY(!rig.window.picturePanelsBuilt());
+    QVERIFY(!rig.find<QGroupBox>("Frame12"));
+    rig.window.staticLogoPanel();
     auto *panel = rig.find<QGroupBox>("Frame12");
+    QVERIFY(panel);
     QVERIFY(!panel->isVisible());
     QCOMPARE(panel->title(), QStringLiteral("当前发送模式 → 滚动—大号字"));
     auto *opener = rig.find<QPushButton>("Command26");
@@ -124,12 +130,13 @@ void MainWindowTest::pictureTextPanelOpensAndGoes()
 {
     WindowRig rig;
     rig.window.startUp();
-    auto *panel = rig.find<QGroupBox>("Frame10");
-    QVERIFY(!panel->isVisible());
+    QVERIFY(!rig.find<QGroupBox>("Frame10"));
     auto *opener = rig.find<QPushButton>("Command15");
     QCOMPARE(opener->text(), QStringLiteral("编辑滚动图文短信"));
     QVERIFY(opener->x() >= rig.window.width());
     QTest::mouseClick(opener, Qt::LeftButton);
+    auto *panel = rig.find<QGroupBox>("Frame10");
+    QVERIFY(panel);
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->title(), QStringLiteral("编辑滚动图文短信"));
     QVERIFY(!rig.find<QGroupBox>("Frame4")->isVisible());
@@ -151,6 +158,8 @@ void MainWindowTest::pictureFontListsAtStartUp()
 {
     WindowRig rig;
     rig.window.startUp();
+    rig.window.staticLogoPanel();
+    rig.window.pictureTextPanel();
     const QStringList fonts = pictures::FontListItems(pictures::InstalledFonts());
     QVERIFY(!fonts.isEmpty());
     for (const char *name : {"Combo11", "Combo16"}) {
@@ -177,6 +186,7 @@ void MainWindowTest::picturePanelsComeBackAsLeft()
     put("jz_pic_cs.txt", params);
     put("pic_char.txt", text);
     rig.window.startUp();
+    rig.window.staticLogoPanel();
     QCOMPARE(rig.find<QLineEdit>("Text12")->text(), QStringLiteral("48"));
     QCOMPARE(rig.find<QComboBox>("Combo4")->currentIndex(), 3);
     QCOMPARE(rig.find<QComboBox>("Combo16")->currentIndex(),
@@ -199,6 +209,62 @@ void MainWindowTest::picturePanelsComeBackAsLeft()
     if (rig.find<QComboBox>("Combo16")->count() > 1)
         QCOMPARE(bytes("jz_pic_cs.txt"), params);
     QCOMPARE(bytes("pic_char.txt"), text);
+
+    // A run that never needed the panel writes the same files at exit.
+    WindowRig unopened;
+    QVERIFY(unopened.settings.ensureFolder());
+    for (const auto &[name, content] : {std::pair{"jz_pic_cs.txt", params}, std::pair{"pic_char.txt", text}}) {
+        QFile f(QDir(unopened.settings.folder()).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    unopened.window.startUp();
+    QVERIFY(!unopened.window.picturePanelsBuilt());
+    QVERIFY(unopened.window.close());
+    const auto unopenedBytes = [&](const QString &name) {
+        QFile f(QDir(unopened.settings.folder()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    QCOMPARE(unopenedBytes("jz_pic_cs.txt"), bytes("jz_pic_cs.txt"));
+    QCOMPARE(unopenedBytes("pic_char.txt"), text);
+}
+
+void MainWindowTest::picturePanelsTakeTheirPlaceInTheKeyboardOrder()
+{
+    // The tab stops of the window in the keyboard's order.
+    const auto tabStops = [](QWidget &window) {
+        QStringList names;
+        for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                names << w->objectName();
+        }
+        return names;
+    };
+    // Built in the window's order and in the opposite one: the same order,
+    // each panel's stops together, after the boot message panel's and
+    // before the buttons beyond the edge.
+    QStringList orders[2];
+    for (int reverse = 0; reverse < 2; ++reverse) {
+        WindowRig rig;
+        rig.window.startUp();
+        if (reverse) {
+            rig.window.pictureTextPanel();
+            rig.window.staticLogoPanel();
+        } else {
+            rig.window.staticLogoPanel();
+            rig.window.pictureTextPanel();
+        }
+        orders[reverse] = tabStops(rig.window);
+    }
+    QCOMPARE(orders[1], orders[0]);
+    const QStringList &order = orders[0];
+    const int logo = order.indexOf("RichTextBox4");
+    const int pictureText = order.indexOf("Text7");
+    QVERIFY(order.indexOf("Combo19") >= 0);   // the boot message panel's last
+    QCOMPARE(order.indexOf("Combo19") + 1, logo);
+    QVERIFY(logo < pictureText);
+    QVERIFY(pictureText < order.indexOf("Command43"));
+    QCOMPARE(order.indexOf("Command24") + 1, order.indexOf("Command43"));   // the picture texts' last
 }
 
 void MainWindowTest::damagedPictureFilesKeepDefaults_data()
@@ -233,6 +299,7 @@ void MainWindowTest::damagedPictureFilesKeepDefaults()
     }
     rig.window.startUp();
     QVERIFY(rig.dialogs.messages.isEmpty());
+    rig.window.staticLogoPanel();
     QCOMPARE(rig.find<QPlainTextEdit>("RichTextBox4")->toPlainText(), QStringLiteral("欢迎使用多功能彩色滚动字幕机。\n"));
     QVERIFY(rig.window.close());
     QFile f(QDir(rig.settings.folder()).filePath("jz_pic_cs.txt"));
@@ -287,7 +354,11 @@ void MainWindowTest::modelRuleReachesThePictureTextPanel()
         WindowRig rig;
         QVERIFY(rig.settings.ensureFolder());
         QVERIFY(rig.settings.writeFile("xinghao.txt", QString::fromLatin1(model)));
+        // Built before start-up has read the model, or after.
+        if (QByteArray(model) == "2")
+            rig.window.pictureTextPanel();
         rig.window.startUp();
+        rig.window.pictureTextPanel();
         const bool allowed = QByteArray(model) != "2";
         QCOMPARE(rig.find<QComboBox>("Combo10_1")->isEnabled(), allowed);
         QCOMPARE(rig.find<QComboBox>("Combo10_2")->isEnabled(), allowed);
