@@ -469,11 +469,13 @@ void MainWindow::startUp()
     otherFunctions_->displaySets().addItems(devices::DisplaySetItems());
     otherFunctions_->displaySets().setCurrentIndex(devices::kDisplaySetCancel);
     renderSource_->setPlainText(settings::fromCrLf(program::RenderSourceSample()));
-    pictureFonts_ = pictures::FontListItems(pictures::InstalledFonts());
+    // The font lists of the picture panels, read from the system when a
+    // panel is built.
+    pictureFontsDue_ = true;
     if (logoPanel_)
-        logoPanel_->setFontItems(pictureFonts_);
+        logoPanel_->setFontItems(pictureFonts());
     if (pictureTextPanel_)
-        pictureTextPanel_->setFontItems(pictureFonts_);
+        pictureTextPanel_->setFontItems(pictureFonts());
 
     setWindowTitle(kDefaultTitle);
     linkBar_->portList().hide();
@@ -538,6 +540,13 @@ void MainWindow::testPortOnce()
     operation::TestPortAtStartup(*context_, linkBar_->portIndex());
 }
 
+const QStringList &MainWindow::pictureFonts()
+{
+    if (pictureFonts_.isEmpty())
+        pictureFonts_ = pictures::FontListItems(pictures::InstalledFonts());
+    return pictureFonts_;
+}
+
 pictures::StaticLogoPanel &MainWindow::staticLogoPanel()
 {
     buildStaticLogoPanel();
@@ -558,8 +567,8 @@ void MainWindow::buildStaticLogoPanel()
     logoPanel_->setOnHideSecondary([this] { secondary_->hide(); });
     logoPanel_->hide();
     // As start-up would have left it: the fonts, then the stored values.
-    if (!pictureFonts_.isEmpty())
-        logoPanel_->setFontItems(pictureFonts_);
+    if (pictureFontsDue_)
+        logoPanel_->setFontItems(pictureFonts());
     if (picturesRestored_)
         restorePicturePanels();
     logoPanel_->setTitle(kSendModeCaption + modeList_->itemText(sendMode()));
@@ -577,8 +586,8 @@ void MainWindow::buildPictureTextPanel()
     pictureTextPanel_->setOnRecorded(
         [this](bool small, const QString &summary) { slotRecorded(small, summary); });
     pictureTextPanel_->hide();
-    if (!pictureFonts_.isEmpty())
-        pictureTextPanel_->setFontItems(pictureFonts_);
+    if (pictureFontsDue_)
+        pictureTextPanel_->setFontItems(pictureFonts());
     if (modelKnown_)
         pictureTextPanel_->setAdjustmentsAllowed(settings::ModelAllowsAdjustments(modelIndex_));
     // In the keyboard's order just before the buttons beyond the edge.

@@ -157,6 +157,7 @@ private:
     void setCaptionPanelTitle();
     void restorePicturePanels();
     void buildStaticLogoPanel();
+    const QStringList &pictureFonts();
     void buildPictureTextPanel();
     void slotRecorded(bool small, const QString &summary);
     QRect panelPlaceBelowEditor(int height) const;
@@ -202,6 +203,7 @@ private:
     widgets::PanelHost panelHost_;   // for the panels built later
     // What start-up has given the picture panels so far.
     QStringList pictureFonts_;
+    bool pictureFontsDue_ = false;
     bool modelKnown_ = false;
     bool picturesRestored_ = false;
 };
