@@ -7,11 +7,13 @@
 //
 // The window's send would wait out its 2000 ms completion prompt each time;
 // here the prompts are silent and the clock's pauses are real event-loop
-// pauses shortened by a divisor (default 20: the 20 ms pauses of the caption
-// frame become 1 ms, the 100 ms before the port closes 5 ms), so 10 000
-// sends take about a minute.
+// pauses shortened by a divisor (default 50: the 100 ms before the port
+// closes becomes 2 ms, the 20 ms between the parts of the caption frame a
+// pass of the event loop that still writes each part on its own), so 10 000
+// sends take well under a minute. A divisor of 20 keeps 1 ms between the
+// parts and takes about two and a half minutes.
 //
-//   bench_sends_10000 [sends (default 10000)] [pause divisor (default 20)] [captionsim]
+//   bench_sends_10000 [sends (default 10000)] [pause divisor (default 50)] [captionsim]
 
 #include "bench_support.h"
 
@@ -65,7 +67,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int sends = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 10000);
-    const int divisor = std::clamp(argc > 2 ? QByteArray(argv[2]).toInt() : 20, 1, 1000);
+    const int divisor = std::clamp(argc > 2 ? QByteArray(argv[2]).toInt() : 50, 1, 1000);
     const QString simPath = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(CAPTIONSIM_PATH);
     const int early = std::min(1000, sends);
 
@@ -111,33 +113,52 @@ int main(int argc, char *argv[])
     const qint64 lateKb = bench::ResidentKb();
     const double seconds = timer.nsecsElapsed() / 1e9;
 
-    // Every frame heard, in order, against what was sent.
-    int heard = 0, intact = 0, other = 0;
+    // Every frame heard, in order, against what was sent. A frame that
+    // matches a later send tells the ones between were lost; a frame that
+    // matches none is damaged. Bytes the device skipped or could not hear
+    // are shown as they were reported.
+    int heard = 0, intact = 0, other = 0, lost = 0, damaged = 0;
+    int next = 1;   // the send the next frame should carry
     const bool finished = sim.finish([&](const QJsonObject &line) {
         const QString type = line.value("type").toString();
         if (type == QLatin1String("skip") || type == QLatin1String("deaf")) {
-            ++other;
+            if (++other <= 5)
+                std::fprintf(stderr, "captionsim %s after send %d: %s, %d bytes %s\n", qPrintable(type),
+                             next - 1, qPrintable(line.value("reason").toString()), line.value("length").toInt(),
+                             qPrintable(line.value("bytes").toString()));
             return;
         }
         if (type != QLatin1String("frame"))
             return;
         ++heard;
         const QJsonObject fields = line.value("fields").toObject();
-        const QString shown = ShownOf(heard);
-        if (line.value("cmd").toString() == QLatin1String("0x22")
-            && fields.value("kind").toString() == QLatin1String("refresh")
-            && fields.value("text").toString() == shown && fields.value("length").toInt() == 2 * shown.size())
+        const QString text = fields.value("text").toString();
+        const bool sound = line.value("cmd").toString() == QLatin1String("0x22")
+                           && fields.value("kind").toString() == QLatin1String("refresh")
+                           && fields.value("length").toInt() == 2 * text.size();
+        int match = 0;
+        for (int n = next; sound && n <= sent && n < next + 100 && !match; ++n)
+            match = text == ShownOf(n) ? n : 0;
+        if (match) {
+            if (match > next)
+                std::fprintf(stderr, "sends %d to %d lost\n", next, match - 1);
+            lost += match - next;
             ++intact;
-        else if (heard - intact <= 5)
-            std::fprintf(stderr, "frame %d damaged: %s\n", heard,
-                         qPrintable(line.value("meaning").toString()));
+            next = match + 1;
+        } else {
+            if (++damaged <= 5)
+                std::fprintf(stderr, "frame %d damaged: %s\n", heard, qPrintable(line.value("meaning").toString()));
+            ++next;
+        }
     });
+    lost += sent + 1 - next;
 
     std::printf("%d caption sends of %d tried over a pseudo-terminal in %.1f s (%.1f ms a send, pauses / %d); "
                 "first %d in %.1f s\n",
                 sent, sends, seconds, seconds * 1000 / std::max(sent, 1), divisor, early, earlySeconds);
-    std::printf("captionsim heard %d frames: %d intact, %d damaged or missing, %d bytes skipped or unheard events\n",
-                heard, intact, sent - intact, other);
+    std::printf("captionsim heard %d frames: %d intact, %d damaged, %d sends lost; %d runs of bytes skipped "
+                "or not heard\n",
+                heard, intact, damaged, lost, other);
     std::printf("resident memory after %d sends %.1f MiB, after %d sends %.1f MiB\n", early, earlyKb / 1024.0,
                 sent, lateKb / 1024.0);
     bench::PrintRatio("sends_frames_intact", sent > 0 ? double(intact) / sent : 0,
