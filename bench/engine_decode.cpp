@@ -5,6 +5,8 @@
 #include "platform/gbk_codec.h"
 #include "sim/device_bus.h"
 
+#include "ratio_line.h"
+
 #include <QElapsedTimer>
 #include <cstdio>
 
@@ -46,5 +48,7 @@ int main()
                 static_cast<long long>(frames), static_cast<long long>(stream.size()), seconds, fps,
                 stream.size() / seconds / 1e6);
     std::printf("a 115200 baud line carries %.0f such frames/s: ratio %.0f x\n", wireFps, fps / wireFps);
+    bench::PrintRatio("engine_decode", fps / wireFps,
+                      "frames/s decoded by the virtual device / frames/s a 115200 baud line carries");
     return frames == qint64(rounds) * framesPerMix ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #include "platform/dialogs.h"
 #include "settings/settings_store.h"
 
+#include "ratio_line.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -98,5 +100,10 @@ int main(int argc, char *argv[])
     std::printf("  %d of 51 blocks acknowledged in %.2f s; wire time %.2f s, with the devices' pauses %.2f s\n",
                 acknowledged, seconds, wire, needed);
     std::printf("  ratio to wire time %.3f; ratio to wire time and pauses %.3f\n", seconds / wire, seconds / needed);
+    bench::PrintRatio("font_library", seconds / needed,
+                      overTcp ? "font library blocks through captionsim over TCP at wire speed / wire time and the "
+                                "devices' pauses"
+                              : "font library blocks through captionsim at wire speed / wire time and the devices' "
+                                "pauses");
     return erased && acknowledged == devices::kFontBlocks ? 0 : 1;
 }

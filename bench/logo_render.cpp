@@ -4,6 +4,8 @@
 #include "pictures/glyph_bitmap.h"
 #include "pictures/text_render.h"
 
+#include "ratio_line.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <cstdio>
@@ -32,5 +34,7 @@ int main(int argc, char **argv)
                 image.height(), ms, static_cast<long long>(bits.size()));
     std::printf("a 115200 baud line needs %.0f ms for the bitmap: ratio %.0f x\n", wireMs,
                 wireMs / ms);
+    bench::PrintRatio("logo_render", wireMs / ms,
+                      "115200 baud wire time of the 896 x 560 logo bitmap / its drawing and packing");
     return image.height() == 560 ? 0 : 1;
 }

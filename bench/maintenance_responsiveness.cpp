@@ -2,10 +2,12 @@
 // waits of maintenance: the font library's erase (the device takes seconds
 // before it acknowledges) and the parameter readback trying the rates. Runs
 // against captionsim on a pseudo-terminal at wire speed with the real clock;
-// a 10 ms timer stands in for the window's painting. Prints the longest gap
-// between its ticks for each.
+// a 10 ms timer ticks and the window is asked to repaint every 10 ms. Prints
+// the longest gap between the ticks and between the window's paints for each.
 //
 //   bench_maintenance_responsiveness [erase ms (default 3000)] [captionsim]
+
+#include "bench_support.h"
 
 #include "devices/font_library.h"
 #include "devices/readback.h"
@@ -52,12 +54,17 @@ struct Gaps {
     qint64 longest = 0;
     int ticks = 0;
     double seconds = 0;
+    double noPaintMs = 0;   // the longest time between the window's paints
+    int paints = 0;
 };
 
-// Runs work with a 10 ms timer ticking; the longest gap between ticks.
-Gaps Measure(const std::function<void()> &work)
+// Runs work with a 10 ms timer ticking and the window repainting; the
+// longest gap between ticks and between paints.
+Gaps Measure(QWidget &window, const std::function<void()> &work)
 {
     Gaps gaps;
+    bench::PaintWatch paints(window);
+    const qint64 from = paints.nowNs();
     QElapsedTimer sinceTick, total;
     QTimer painter;
     painter.setTimerType(Qt::PreciseTimer);
@@ -72,6 +79,9 @@ Gaps Measure(const std::function<void()> &work)
     painter.stop();
     gaps.longest = std::max(gaps.longest, sinceTick.elapsed());
     gaps.seconds = total.nsecsElapsed() / 1e9;
+    const qint64 to = paints.nowNs();
+    gaps.noPaintMs = paints.longestGapMs(from, to);
+    gaps.paints = paints.paintsBetween(from, to);
     return gaps;
 }
 
@@ -116,11 +126,17 @@ int main(int argc, char *argv[])
         devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
         operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
         devices::FontResult result;
-        const Gaps gaps = Measure([&] { result = devices::SendErase(ctx); });
+        const Gaps gaps = Measure(window, [&] { result = devices::SendErase(ctx); });
         std::printf("erase acknowledged after %d ms: %s, %.2f s; longest gap between 10 ms ticks %lld ms "
                     "(%d ticks)\n",
                     eraseMs, result.outcome == devices::FontOutcome::Done ? "done" : "NOT done",
                     gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
+        std::printf("  window: longest time without painting %.1f ms (%d paints)\n", gaps.noPaintMs, gaps.paints);
+        const QByteArray compared =
+            QStringLiteral("longest time the window does not paint while the font erase waits %1 ms / 100 ms")
+                .arg(eraseMs)
+                .toUtf8();
+        bench::PrintRatio("erase_wait_no_paint", gaps.noPaintMs / 100.0, compared.constData());
         sim.terminate();
         sim.waitForFinished(5000);
     }
@@ -134,10 +150,13 @@ int main(int argc, char *argv[])
         devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
         operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
         devices::ReadbackResult result;
-        const Gaps gaps = Measure([&] { result = devices::ReadBothChannels(ctx, false); });
+        const Gaps gaps = Measure(window, [&] { result = devices::ReadBothChannels(ctx, false); });
         std::printf("readback of two channels (one found at 9600, one silent at eight rates): %.2f s; "
                     "longest gap between 10 ms ticks %lld ms (%d ticks)\n",
                     gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
+        std::printf("  window: longest time without painting %.1f ms (%d paints)\n", gaps.noPaintMs, gaps.paints);
+        bench::PrintRatio("readback_no_paint", gaps.noPaintMs / 100.0,
+                          "longest time the window does not paint during the two-channel readback / 100 ms");
         sim.terminate();
         sim.waitForFinished(5000);
     }

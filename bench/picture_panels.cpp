@@ -4,6 +4,8 @@
 // painting and without running its event loop; then the time to render and
 // pack the largest picture-text messages (41 large cells, 94 small cells).
 
+#include "ratio_line.h"
+
 #include "link/device_link.h"
 #include "operation/operation_context.h"
 #include "operation/prompts.h"
@@ -159,8 +161,8 @@ int main(int argc, char **argv)
                 static_cast<long long>(typed.size()),
                 static_cast<long long>(box->toPlainText().size()), (typingEnd - typingStart) / 1e6,
                 qPrintable(panel.preview().caption()));
-    std::printf("longest time without painting while typing: %.1f ms (%lld paints)\n",
-                longestGapMs(watch.paints, typingStart, typingEnd),
+    const double noPaintMs = longestGapMs(watch.paints, typingStart, typingEnd);
+    std::printf("longest time without painting while typing: %.1f ms (%lld paints)\n", noPaintMs,
                 static_cast<long long>(watch.paints.size()));
     std::printf("longest gap of the 5 ms heartbeat while typing: %.1f ms\n",
                 longestGapMs(watch.beats, typingStart, typingEnd));
@@ -172,5 +174,7 @@ int main(int argc, char **argv)
     const int largeCells = cells;
     const double smallMs = messageMs(QStringLiteral("文").repeated(94), true, &cells);
     std::printf("message of %d small cells rendered and packed in %.1f ms\n", cells, smallMs);
+    bench::PrintRatio("picture_typing_no_paint", noPaintMs / 100.0,
+                      "longest time without painting while a logo text is typed into the static logo panel / 100 ms");
     return largeCells == 41 && cells == 94 ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 // How long the window goes without its event loop during a scan of silent
 // devices: captionsim on a pseudo-terminal at wire speed, the real clock, the
-// progress window updated before each probe, and a 10 ms timer standing in
-// for the window's painting. Prints the longest gap between the timer's
-// ticks and the whole scan's time against the probes' own limits.
+// progress window updated before each probe, a 10 ms timer ticking and the
+// window asked to repaint every 10 ms. Prints the longest gap between the
+// timer's ticks and between the window's paints, and the whole scan's time
+// against the probes' own limits.
 //
-//   bench_scan_responsiveness [addresses (1-255, default 40)] [captionsim]
+//   bench_scan_responsiveness [addresses (1-255, default 255)] [captionsim]
+
+#include "bench_support.h"
 
 #include "devices/device_scan.h"
 #include "link/device_link.h"
@@ -27,24 +30,6 @@
 
 namespace {
 
-// A fault would otherwise wait in a message box; here it ends the run.
-class PrintingDialogs : public platform::Dialogs {
-public:
-    void message(const QString &title, const QString &text, platform::MessageIcon) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-    }
-    bool question(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    QString chooseOpenFile(const QString &, const QString &) override { return {}; }
-};
-
-class NoPrompts : public operation::Prompts {
-public:
-    void ShowPrompt(const QString &) override {}
-    void FlashPrompt(const QString &, int) override {}
-    void HidePrompt() override {}
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -52,7 +37,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = std::clamp(argc > 1 ? QByteArray(argv[1]).toInt() : 40, 1, 255);
+    const int count = std::clamp(argc > 1 ? QByteArray(argv[1]).toInt() : 255, 1, 255);
     const QString simPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(CAPTIONSIM_PATH);
 
     // Every probed address has a device that hears the probe and never answers.
@@ -79,8 +64,8 @@ int main(int argc, char *argv[])
     devlink::SystemPortFactory factory(&clock);
     devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
     link.setPortNumber(1);
-    PrintingDialogs dialogs;
-    NoPrompts prompts;
+    bench::PrintingDialogs dialogs;
+    bench::NoPrompts prompts;
     QTemporaryDir dir;
     settings::SettingsStore settings(dir.path());
     operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
@@ -117,6 +102,8 @@ int main(int argc, char *argv[])
     for (int a = 0; a < count; ++a)
         queue.queueAddresses.append(char(a));
 
+    bench::PaintWatch paints(window);
+    const qint64 paintFrom = paints.nowNs();
     scanTime.start();
     sinceTick.start();
     painter.start(10);
@@ -126,6 +113,7 @@ int main(int argc, char *argv[])
         return !progress.stopRequested();
     });
     painter.stop();
+    const qint64 paintTo = paints.nowNs();
     const double seconds = scanTime.nsecsElapsed() / 1e9;
     progress.finish();
     sim.terminate();
@@ -140,5 +128,14 @@ int main(int argc, char *argv[])
                 "%lld ms once probing; %d ticks, %d gaps over 20 ms, %d over 50 ms\n",
                 static_cast<long long>(longestGap), longestAt / 1000.0,
                 static_cast<long long>(longestProbing), ticks, over20, over50);
+    const double noPaint = paints.longestGapMs(paintFrom, paintTo);
+    std::printf("window: longest time without painting %.1f ms (%d paints)\n", noPaint,
+                paints.paintsBetween(paintFrom, paintTo));
+    const QByteArray key = QStringLiteral("scan_%1_no_paint").arg(count).toUtf8();
+    const QByteArray compared =
+        QStringLiteral("longest time the window does not paint during a scan of %1 silent addresses / 100 ms")
+            .arg(count)
+            .toUtf8();
+    bench::PrintRatio(key.constData(), noPaint / 100.0, compared.constData());
     return result.fault == 0 && result.missing.size() == count ? 0 : 1;
 }

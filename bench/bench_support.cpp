@@ -1,0 +1,130 @@
+#include "bench_support.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+void PrintingDialogs::message(const QString &title, const QString &text, platform::MessageIcon)
+{
+    ++messages;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+}
+
+SimRun::~SimRun()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+bool SimRun::start(const QString &program, const QStringList &arguments)
+{
+    if (!dir_.isValid())
+        return false;
+    file_ = dir_.filePath(QStringLiteral("captionsim.jsonl"));
+    process_.setStandardOutputFile(file_);
+    process_.setStandardErrorFile(dir_.filePath(QStringLiteral("captionsim.err")));
+    process_.start(program, QStringList{"--headless"} + arguments);
+    if (!process_.waitForStarted(10000)) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return false;
+    }
+    // The ready line is the file's first; poll for it (10 s at most).
+    QFile out(file_);
+    for (int i = 0; i < 1000 && process_.state() == QProcess::Running; ++i) {
+        if (out.isOpen() || out.open(QIODevice::ReadOnly)) {
+            out.seek(0);
+            const QByteArray first = out.readLine();
+            if (first.endsWith('\n')) {
+                pty_ = QJsonDocument::fromJson(first).object().value("pty").toString();
+                break;
+            }
+        }
+        QThread::msleep(10);
+    }
+    if (pty_.isEmpty()) {
+        QFile err(dir_.filePath(QStringLiteral("captionsim.err")));
+        err.open(QIODevice::ReadOnly);
+        std::fprintf(stderr, "captionsim did not start: %s\n", err.readAll().constData());
+    }
+    return !pty_.isEmpty();
+}
+
+bool SimRun::finish(const std::function<void(const QJsonObject &)> &line)
+{
+    process_.terminate();
+    if (!process_.waitForFinished(30000))
+        return false;
+    QFile out(file_);
+    if (!out.open(QIODevice::ReadOnly))
+        return false;
+    out.readLine();   // the ready line
+    while (!out.atEnd()) {
+        const QByteArray text = out.readLine().trimmed();
+        if (!text.isEmpty())
+            line(QJsonDocument::fromJson(text).object());
+    }
+    return true;
+}
+
+PaintWatch::PaintWatch(QWidget &window, int intervalMs) : window_(window)
+{
+    clock_.start();
+    window_.installEventFilter(this);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, &window_, [this] { window_.update(); });
+    ticker_.start(intervalMs);
+}
+
+PaintWatch::~PaintWatch()
+{
+    window_.removeEventFilter(this);
+}
+
+bool PaintWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &window_ && event->type() == QEvent::Paint)
+        paints_ << clock_.nsecsElapsed();
+    return QObject::eventFilter(watched, event);
+}
+
+double PaintWatch::longestGapMs(qint64 from, qint64 to) const
+{
+    qint64 last = from;
+    qint64 longest = 0;
+    for (const qint64 t : paints_) {
+        if (t <= from || t >= to)
+            continue;
+        longest = std::max(longest, t - last);
+        last = t;
+    }
+    longest = std::max(longest, to - last);
+    return longest / 1e6;
+}
+
+int PaintWatch::paintsBetween(qint64 from, qint64 to) const
+{
+    return int(std::count_if(paints_.begin(), paints_.end(), [&](qint64 t) { return t > from && t < to; }));
+}
+
+qint64 ResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    // /proc files claim to be empty: read until the end instead of asking.
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace bench

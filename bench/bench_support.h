@@ -1,0 +1,90 @@
+#pragma once
+// What several benchmarks share: nobody at the dialogs and prompts, the
+// virtual device run headless with its JSON lines kept in a file, a watch on
+// the window's real paints and the process's resident memory.
+
+#include "ratio_line.h"
+
+#include "operation/prompts.h"
+#include "platform/dialogs.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+class QWidget;
+
+namespace bench {
+
+// A fault would otherwise wait in a message box: it goes to stderr, and
+// questions take their default answer.
+class PrintingDialogs : public platform::Dialogs {
+public:
+    void message(const QString &title, const QString &text, platform::MessageIcon) override;
+    bool question(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
+    QString chooseOpenFile(const QString &, const QString &) override { return {}; }
+    int messages = 0;
+};
+
+class NoPrompts : public operation::Prompts {
+public:
+    void ShowPrompt(const QString &) override {}
+    void FlashPrompt(const QString &, int) override {}
+    void HidePrompt() override {}
+};
+
+// captionsim --headless: its JSON lines go straight into a file, so neither a
+// full pipe can hold the device back nor the lines pile up in this process.
+class SimRun {
+public:
+    SimRun() = default;
+    ~SimRun();
+    SimRun(const SimRun &) = delete;
+    SimRun &operator=(const SimRun &) = delete;
+
+    // Starts the device and waits for its ready line; the error on stderr when not.
+    bool start(const QString &program, const QStringList &arguments);
+    QString pty() const { return pty_; }
+    // Stops the device as a signal does (it prints its final state) and
+    // reads every line after the ready line, one by one.
+    bool finish(const std::function<void(const QJsonObject &)> &line);
+
+private:
+    QTemporaryDir dir_;
+    QString file_;
+    QProcess process_;
+    QString pty_;
+};
+
+// The window's real paints: a timer asks for a repaint every intervalMs and
+// the window's paint events are timed, in nanoseconds since the watch began.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget &window, int intervalMs = 10);
+    ~PaintWatch() override;
+    qint64 nowNs() const { return clock_.nsecsElapsed(); }
+    // The longest time between paints from `from` to `to` (the two ends count
+    // as paints), in milliseconds.
+    double longestGapMs(qint64 from, qint64 to) const;
+    int paintsBetween(qint64 from, qint64 to) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget &window_;
+    QElapsedTimer clock_;
+    QTimer ticker_;
+    QList<qint64> paints_;
+};
+
+// VmRSS of this process in KiB; 0 when /proc cannot tell.
+qint64 ResidentKb();
+
+} // namespace bench

@@ -1,0 +1,17 @@
+#pragma once
+// The line every benchmark prints for each of its figures, one a line on
+// stdout, which scripts/bench collects into its table:
+//   ratio <key> <value> <what is compared with what>
+
+#include <cstdio>
+
+namespace bench {
+
+inline void PrintRatio(const char *key, double value, const char *compared)
+{
+    // Large figures need no decimals; the others three.
+    std::printf(value >= 100 ? "ratio %s %.0f %s\n" : "ratio %s %.3f %s\n", key, value, compared);
+    std::fflush(stdout);
+}
+
+} // namespace bench
