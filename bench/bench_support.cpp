@@ -13,7 +13,8 @@ namespace bench {
 void PrintingDialogs::message(const QString &title, const QString &text, platform::MessageIcon)
 {
     ++messages;
-    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    if (print)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
 }
 
 SimRun::~SimRun()
@@ -112,19 +113,6 @@ double PaintWatch::longestGapMs(qint64 from, qint64 to) const
 int PaintWatch::paintsBetween(qint64 from, qint64 to) const
 {
     return int(std::count_if(paints_.begin(), paints_.end(), [&](qint64 t) { return t > from && t < to; }));
-}
-
-qint64 ResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    // /proc files claim to be empty: read until the end instead of asking.
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).simplified().split(' ').value(0).toLongLong();
-    }
-    return 0;
 }
 
 } // namespace bench

@@ -30,6 +30,7 @@ public:
     bool question(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
     QString chooseOpenFile(const QString &, const QString &) override { return {}; }
     int messages = 0;
+    bool print = true;   // false: counted only
 };
 
 class NoPrompts : public operation::Prompts {
@@ -84,7 +85,5 @@ private:
     QList<qint64> paints_;
 };
 
-// VmRSS of this process in KiB; 0 when /proc cannot tell.
-qint64 ResidentKb();
 
 } // namespace bench

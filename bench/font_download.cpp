@@ -7,11 +7,10 @@
 #include "link/command_frame.h"
 #include "link/device_link.h"
 #include "operation/operation_context.h"
-#include "operation/prompts.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "settings/settings_store.h"
 
+#include "bench_support.h"
 #include "ratio_line.h"
 
 #include <QCoreApplication>
@@ -21,28 +20,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-
-namespace {
-
-// Nobody to ask: messages are printed, questions answered yes.
-class PrintingDialogs : public platform::Dialogs {
-public:
-    void message(const QString &title, const QString &text, platform::MessageIcon) override
-    {
-        std::printf("  message %s: %s\n", qPrintable(title), qPrintable(text));
-    }
-    bool question(const QString &, const QString &, bool) override { return true; }
-    QString chooseOpenFile(const QString &, const QString &) override { return QString(); }
-};
-
-class NoPrompts : public operation::Prompts {
-public:
-    void ShowPrompt(const QString &) override {}
-    void FlashPrompt(const QString &, int) override {}
-    void HidePrompt() override {}
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -66,8 +43,8 @@ int main(int argc, char *argv[])
     devlink::DeviceLink link(factory, clock, [port](int) { return port; });
     link.setPortNumber(1);
     link.setBaudRate(115200);
-    PrintingDialogs dialogs;
-    NoPrompts prompts;
+    bench::PrintingDialogs dialogs;
+    bench::NoPrompts prompts;
     QTemporaryDir dir;
     settings::SettingsStore settings(dir.path());
     operation::OperationContext ctx{link, clock, dialogs, settings, prompts};

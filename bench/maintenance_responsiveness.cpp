@@ -13,9 +13,7 @@
 #include "devices/readback.h"
 #include "link/device_link.h"
 #include "operation/operation_context.h"
-#include "operation/prompts.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -31,24 +29,6 @@
 #include <functional>
 
 namespace {
-
-class PrintingDialogs : public platform::Dialogs {
-public:
-    void message(const QString &title, const QString &text, platform::MessageIcon) override
-    {
-        if (qEnvironmentVariableIsSet("BENCH_MESSAGES"))
-            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-    }
-    bool question(const QString &, const QString &, bool) override { return true; }
-    QString chooseOpenFile(const QString &, const QString &) override { return {}; }
-};
-
-class NoPrompts : public operation::Prompts {
-public:
-    void ShowPrompt(const QString &) override {}
-    void FlashPrompt(const QString &, int) override {}
-    void HidePrompt() override {}
-};
 
 struct Gaps {
     qint64 longest = 0;
@@ -110,8 +90,10 @@ int main(int argc, char *argv[])
     window.resize(640, 480);
     window.show();
 
-    PrintingDialogs dialogs;
-    NoPrompts prompts;
+    // Expected failures (the silent channel's readback) are not news.
+    bench::PrintingDialogs dialogs;
+    dialogs.print = qEnvironmentVariableIsSet("BENCH_MESSAGES");
+    bench::NoPrompts prompts;
     QTemporaryDir dir;
     settings::SettingsStore settings(dir.path());
     platform::SystemClock clock;

@@ -4,16 +4,15 @@
 // painting and without running its event loop; then the time to render and
 // pack the largest picture-text messages (41 large cells, 94 small cells).
 
+#include "bench_support.h"
 #include "ratio_line.h"
 
 #include "link/device_link.h"
 #include "operation/operation_context.h"
-#include "operation/prompts.h"
 #include "pictures/picture_text.h"
 #include "pictures/widgets/dot_preview.h"
 #include "pictures/widgets/static_logo_panel.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -26,23 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-class PrintingDialogs : public platform::Dialogs {
-public:
-    void message(const QString &title, const QString &text, platform::MessageIcon) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-    }
-    bool question(const QString &, const QString &, bool defaultYes) override { return defaultYes; }
-    QString chooseOpenFile(const QString &, const QString &) override { return {}; }
-};
-
-class SilentPrompts : public operation::Prompts {
-public:
-    void ShowPrompt(const QString &) override {}
-    void FlashPrompt(const QString &, int) override {}
-    void HidePrompt() override {}
-};
 
 // Times of every paint in the application, and of a 5 ms heartbeat.
 class Watch : public QObject {
@@ -101,8 +83,8 @@ int main(int argc, char **argv)
     devlink::SystemPortFactory factory;
     platform::SystemClock clock;
     devlink::DeviceLink link(factory, clock, [](int) { return QString(); });
-    PrintingDialogs dialogs;
-    SilentPrompts prompts;
+    bench::PrintingDialogs dialogs;
+    bench::NoPrompts prompts;
     settings::SettingsStore store(dir.filePath(QStringLiteral("savefiles")));
     operation::OperationContext ctx{link, clock, dialogs, store, prompts};
 

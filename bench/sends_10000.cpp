@@ -22,6 +22,7 @@
 #include "link/device_link.h"
 #include "operation/operation_context.h"
 #include "platform/clock.h"
+#include "platform/process_memory.h"
 #include "settings/settings_store.h"
 
 #include <QCoreApplication>
@@ -106,11 +107,11 @@ int main(int argc, char *argv[])
         }
         ++sent;
         if (n == early) {
-            earlyKb = bench::ResidentKb();
+            earlyKb = platform::ProcessMemoryKb("VmRSS");
             earlySeconds = timer.nsecsElapsed() / 1e9;
         }
     }
-    const qint64 lateKb = bench::ResidentKb();
+    const qint64 lateKb = platform::ProcessMemoryKb("VmRSS");
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     // Every frame heard, in order, against what was sent. A frame that

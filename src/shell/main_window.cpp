@@ -296,22 +296,14 @@ void MainWindow::buildPanels()
     // The picture panels take the caption panel's place, down to the
     // address book: their previews need the height. They are built when
     // first opened.
-    const auto buildLogo = [this] {
-        buildStaticLogoPanel();
-        return static_cast<QWidget *>(logoPanel_);
-    };
-    panels_->addBuiltLater(StaticLogoInFront, buildLogo,
+    panels_->addBuiltLater(StaticLogoInFront, [this] { return &staticLogoPanel(); },
                  {nullptr, [this] { return QRect(captionFrame_->geometry().topLeft(), logoPanel_->size()); },
                   [this] {
                       overlay_->HidePrompt();
                       logoPanel_->open();
                   },
                   true});
-    const auto buildPictureText = [this] {
-        buildPictureTextPanel();
-        return static_cast<QWidget *>(pictureTextPanel_);
-    };
-    panels_->addBuiltLater(PictureTextInFront, buildPictureText,
+    panels_->addBuiltLater(PictureTextInFront, [this] { return &pictureTextPanel(); },
                  {nullptr, [this] { return QRect(captionFrame_->geometry().topLeft(), pictureTextPanel_->size()); },
                   [this] {
                       overlay_->HidePrompt();
@@ -469,13 +461,6 @@ void MainWindow::startUp()
     otherFunctions_->displaySets().addItems(devices::DisplaySetItems());
     otherFunctions_->displaySets().setCurrentIndex(devices::kDisplaySetCancel);
     renderSource_->setPlainText(settings::fromCrLf(program::RenderSourceSample()));
-    // The font lists of the picture panels, read from the system when a
-    // panel is built.
-    pictureFontsDue_ = true;
-    if (logoPanel_)
-        logoPanel_->setFontItems(pictureFonts());
-    if (pictureTextPanel_)
-        pictureTextPanel_->setFontItems(pictureFonts());
 
     setWindowTitle(kDefaultTitle);
     linkBar_->portList().hide();
@@ -500,12 +485,14 @@ void MainWindow::startUp()
     modelIndex_ = settings::LoadModelChoice(settings_).index;
     addressBook_->setModelAllowsNote(settings::ModelAllowsAdjustments(modelIndex_));
     captionContent_->setSecondEditorText(program::SecondEditorText(settings_));
-    modelKnown_ = true;
-    if (pictureTextPanel_)
-        pictureTextPanel_->setAdjustmentsAllowed(settings::ModelAllowsAdjustments(modelIndex_));
-    picturesRestored_ = true;
+    // From here on the picture panels get all start-up has for them (the
+    // installed fonts, the stored values, the model rule): those built
+    // already now, the others when first needed.
+    picturePanelsPrepared_ = true;
     if (logoPanel_)
-        restorePicturePanels();
+        prepareStaticLogoPanel();
+    if (pictureTextPanel_)
+        preparePictureTextPanel();
 
     show();
     if (onSplash_)
@@ -566,11 +553,8 @@ void MainWindow::buildStaticLogoPanel()
     logoPanel_ = new pictures::StaticLogoPanel(*context_, panelHost_, renderSource_, this);
     logoPanel_->setOnHideSecondary([this] { secondary_->hide(); });
     logoPanel_->hide();
-    // As start-up would have left it: the fonts, then the stored values.
-    if (pictureFontsDue_)
-        logoPanel_->setFontItems(pictureFonts());
-    if (picturesRestored_)
-        restorePicturePanels();
+    if (picturePanelsPrepared_)
+        prepareStaticLogoPanel();
     logoPanel_->setTitle(kSendModeCaption + modeList_->itemText(sendMode()));
     // The keyboard reaches it where it would with the window's other
     // panels: after the boot message panel, before the picture texts.
@@ -586,22 +570,28 @@ void MainWindow::buildPictureTextPanel()
     pictureTextPanel_->setOnRecorded(
         [this](bool small, const QString &summary) { slotRecorded(small, summary); });
     pictureTextPanel_->hide();
-    if (pictureFontsDue_)
-        pictureTextPanel_->setFontItems(pictureFonts());
-    if (modelKnown_)
-        pictureTextPanel_->setAdjustmentsAllowed(settings::ModelAllowsAdjustments(modelIndex_));
+    if (picturePanelsPrepared_)
+        preparePictureTextPanel();
     // In the keyboard's order just before the buttons beyond the edge.
     InsertTabStops(pictureTextPanel_, bootEditorButton_);
     overlay_->raise();
 }
 
-void MainWindow::restorePicturePanels()
+void MainWindow::prepareStaticLogoPanel()
 {
-    // What the static logo panel held when the program last closed.
+    // The fonts first: the stored font is an index into them. Then what the
+    // panel held when the program last closed.
+    logoPanel_->setFontItems(pictureFonts());
     logoPanel_->setParams(
         settings::ReadStaticPictureParams(settings_, logoPanel_->params(), logoPanel_->fontCount()));
     if (const auto bytes = platform::readFileBytes(settings_.folder(), program::kPictureTextFile))
         logoPanel_->setLogoText(platform::fromGbk(*bytes));
+}
+
+void MainWindow::preparePictureTextPanel()
+{
+    pictureTextPanel_->setFontItems(pictureFonts());
+    pictureTextPanel_->setAdjustmentsAllowed(settings::ModelAllowsAdjustments(modelIndex_));
 }
 
 void MainWindow::slotRecorded(bool small, const QString &summary)

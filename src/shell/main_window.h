@@ -155,7 +155,8 @@ private:
     void buildOtherFunctions();
     void buildMaintenance();
     void setCaptionPanelTitle();
-    void restorePicturePanels();
+    void prepareStaticLogoPanel();
+    void preparePictureTextPanel();
     void buildStaticLogoPanel();
     const QStringList &pictureFonts();
     void buildPictureTextPanel();
@@ -201,11 +202,8 @@ private:
     QString settingsFailureFolder_;
     int modelIndex_ = 1;   // Larkspur-M unless xinghao.txt says otherwise
     widgets::PanelHost panelHost_;   // for the panels built later
-    // What start-up has given the picture panels so far.
-    QStringList pictureFonts_;
-    bool pictureFontsDue_ = false;
-    bool modelKnown_ = false;
-    bool picturesRestored_ = false;
+    QStringList pictureFonts_;             // read from the system once
+    bool picturePanelsPrepared_ = false;   // start-up has read what they need
 };
 
 } // namespace shell

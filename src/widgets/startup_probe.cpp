@@ -1,7 +1,8 @@
 #include "widgets/startup_probe.h"
 
+#include "platform/process_memory.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -41,18 +42,6 @@ qint64 StartupProbe::nowUs()
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-qint64 StartupProbe::peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
 }
 
 bool StartupProbe::eventFilter(QObject *watched, QEvent *event)
@@ -124,7 +113,7 @@ void StartupProbe::finish()
     }
     std::printf("startup shown_us=%lld input_us=%lld peak_kb=%lld keys=%lld late=%d\n",
                 static_cast<long long>(shownUs_), static_cast<long long>(inputUs),
-                static_cast<long long>(peakMemoryKb()), static_cast<long long>(postedUs_.size()), late);
+                static_cast<long long>(platform::ProcessMemoryKb("VmHWM")), static_cast<long long>(postedUs_.size()), late);
     std::fflush(stdout);
     QCoreApplication::quit();
 }

@@ -27,8 +27,6 @@ public:
 
     // Microseconds on the monotonic clock.
     static qint64 nowUs();
-    // The process's peak resident memory in KiB (0 where unknown).
-    static qint64 peakMemoryKb();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
