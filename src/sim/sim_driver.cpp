@@ -215,7 +215,17 @@ void SimDriver::readFrom(Endpoint *ep)
 {
     if (!ep || !ep->alive || ep->paced)
         return;
-    const int baud = ep->isPty ? ptyLineBaud() : (options_.serverBaud > 0 ? options_.serverBaud : bus_.device(0).baud());
+    int baud = options_.serverBaud > 0 ? options_.serverBaud : bus_.device(0).baud();
+    if (ep->isPty) {
+        // The speed is read when the bytes are, which may be while the
+        // program is already opening the line again and setting it up in
+        // steps: a speed no device knows is such a moment, and the bytes
+        // waiting were sent at the speed last seen.
+        const int now = ptyLineBaud();
+        if (now > 0)
+            lastPtyBaud_ = now;
+        baud = lastPtyBaud_ > 0 ? lastPtyBaud_ : now;
+    }
     qint64 limit = 1 << 16;
     if (options_.wireSpeed && baud > 0) {
         const double perMs = baud / 10000.0;

@@ -75,6 +75,7 @@ private:
     void writeTo(Endpoint *endpoint, const QByteArray &bytes);
     void dropConnection(Endpoint *endpoint);
     int ptyLineBaud() const;
+    int lastPtyBaud_ = -1;   // the last line speed a device knows
     void pollSilence();
 
     DriverOptions options_;

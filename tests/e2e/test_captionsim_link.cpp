@@ -15,6 +15,11 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 using devlink::DeviceLink;
 using testing::SimFinalState;
 using testing::SimLinesOfType;
@@ -47,6 +52,7 @@ private slots:
     void captionAndProbe_data();
     void captionAndProbe();
     void baudCommandThenNewSpeed();
+    void speedNoDeviceKnowsIsTheLineBeingSetUp();
     void captionInformationOverTcp();
     void fontBlocksUntilTheDeviceStops();
     void droppedTcpConnection();
@@ -128,6 +134,51 @@ void CaptionsimLinkTest::baudCommandThenNewSpeed()
     QCOMPARE(deaf[0].value("baud").toInt(), 115200);
     QCOMPARE(deaf[0].value("length").toInt(), 6);
     QCOMPARE(SimFinalState(lines).value("baud").toInt(), 9600);
+}
+
+void CaptionsimLinkTest::speedNoDeviceKnowsIsTheLineBeingSetUp()
+{
+    SimProcess sim({"-a", "5"});
+    QVERIFY(sim.ok());
+    const int fd = ::open(QFile::encodeName(sim.pty()).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    const auto setSpeed = [fd](speed_t speed) {
+        termios t{};
+        ::tcgetattr(fd, &t);
+        ::cfmakeraw(&t);
+        ::cfsetispeed(&t, speed);
+        ::cfsetospeed(&t, speed);
+        return ::tcsetattr(fd, TCSANOW, &t) == 0;
+    };
+    const auto probe = [fd]() -> QByteArray {
+        const QByteArray frame = devlink::ScanProbeCommand(5);
+        if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
+            return "write failed";
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) != 1)
+            return "silent";
+        char byte = 0;
+        return ::read(fd, &byte, 1) == 1 ? QByteArray(1, byte) : QByteArray("read failed");
+    };
+    QVERIFY(setSpeed(B115200));
+    QCOMPARE(probe(), QByteArray(1, char(5)));
+    // Bytes that wait while the line shows a speed no device knows (as it
+    // does for a moment while a program sets it up) were sent at the speed
+    // before: they are heard.
+    QVERIFY(setSpeed(B50));
+    QCOMPARE(probe(), QByteArray(1, char(5)));
+    // A speed the devices know but do not listen at stays unheard.
+    QVERIFY(setSpeed(B9600));
+    QCOMPARE(probe(), QByteArray("silent"));
+    ::close(fd);
+
+    const auto lines = sim.finish();
+    const auto frames = SimLinesOfType(lines, "frame");
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames[1].value("baud").toInt(), 115200);
+    const auto deaf = SimLinesOfType(lines, "deaf");
+    QCOMPARE(deaf.size(), 1);
+    QCOMPARE(deaf[0].value("baud").toInt(), 9600);
 }
 
 void CaptionsimLinkTest::captionInformationOverTcp()
