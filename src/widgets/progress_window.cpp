@@ -33,6 +33,7 @@ void ProgressWindow::begin(const QString &title, const QString &buttonText)
     button_->setText(buttonText);
     button_->setEnabled(true);
     label_->clear();
+    fitLines(1);
     if (QWidget *owner = parentWidget())
         move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     show();
@@ -41,7 +42,22 @@ void ProgressWindow::begin(const QString &title, const QString &buttonText)
 
 void ProgressWindow::setText(const QString &text)
 {
+    if (text == label_->text())
+        return;
     label_->setText(text);
+    fitLines(int(text.count(QLatin1Char('\n'))) + 1);
+}
+
+void ProgressWindow::fitLines(int lines)
+{
+    // One line in the designed height; each further line makes the window
+    // taller by a line, the button staying below the text.
+    const int extra = (lines - 1) * label_->fontMetrics().lineSpacing();
+    if (extra == label_->height() - twips(420))
+        return;
+    label_->setGeometry(twipsRect(120, 150, 5160, 420).adjusted(0, 0, 0, extra));
+    button_->setGeometry(twipsRect(1950, 840, 1500, 435).translated(0, extra));
+    setFixedSize(twips(5400), twips(1500) + extra);
 }
 
 QString ProgressWindow::text() const
