@@ -18,7 +18,7 @@ public:
     // Shows the window centred on its owner, with the button's caption,
     // and forgets an earlier stop.
     void begin(const QString &title, const QString &buttonText);
-    // Lines split by \n; the window grows to show them all.
+    // Lines split by \n, long ones wrapped; the window grows to show them all.
     void setText(const QString &text);
     QString text() const;
     bool stopRequested() const { return stopRequested_; }
@@ -32,7 +32,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void fitLines(int lines);
+    void fitText();
 
     QLabel *label_;
     QPushButton *button_;
