@@ -146,7 +146,10 @@ FontResult SendFontBlocks(operation::OperationContext &ctx, const FontLibrary &l
             result.outcome = FontOutcome::PortFault;
             return result;
         }
-        const devlink::Acknowledgements acks = devlink::ReadAcknowledgements(ctx.link, kBlockReplyLimitMs);
+        // The first block waits out the guard and so counts the devices;
+        // later ones end as soon as as many have answered.
+        const devlink::Acknowledgements acks =
+            devlink::ReadAcknowledgements(ctx.link, kBlockReplyLimitMs, {}, k == 0 ? 0 : result.mostAcknowledgements);
         if (!acks.ok()) {
             session.close();
             result.failedBlock = k;

@@ -14,7 +14,8 @@ int AcknowledgementGuardMs(int baud)
     return qMax(kAcknowledgementGuardFloorMs, characters);
 }
 
-Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs, const AcknowledgementWait &onWait)
+Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs, const AcknowledgementWait &onWait,
+                                      int expected)
 {
     platform::Clock &clock = link.clock();
     const qint64 guardMs = AcknowledgementGuardMs(link.baudRate());
@@ -40,6 +41,8 @@ Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs, const Ac
                 break;
             }
         }
+        if (expected > 0 && acks.count >= expected && acks.others == 0)
+            return acks;
         if (firstAt >= 0) {
             if (now - lastAt >= guardMs)
                 break;

@@ -38,9 +38,11 @@ using AcknowledgementWait = std::function<bool(int count, qint64 waitedMs)>;
 
 // Waits up to limitMs for the first byte, then until the line has been quiet
 // for the guard time (bounded by limitMs after the first byte, so a
-// chattering line cannot keep it waiting). The receive queue is emptied
-// either way. Every pause goes through the link's clock.
+// chattering line cannot keep it waiting). With expected above 0 the wait
+// also ends as soon as that many 55s came (the devices counted before): a
+// byte later than that is left for the next wait. The receive queue is
+// emptied otherwise. Every pause goes through the link's clock.
 Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs,
-                                      const AcknowledgementWait &onWait = {});
+                                      const AcknowledgementWait &onWait = {}, int expected = 0);
 
 } // namespace devlink

@@ -91,6 +91,7 @@ private slots:
     void eraseProgress();
     void operatorStopsTheErase();
     void threeDevicesBlocks();
+    void aDeviceFallsSilentAmongThree();
     void wrongByteAmongAcknowledgements_data();
     void wrongByteAmongAcknowledgements();
     void longFileSendsTheFirst51Blocks();
@@ -398,6 +399,34 @@ void FontLibraryTest::threeDevicesBlocks()
     QCOMPARE(texts[50], QStringLiteral("正在下载字库：第51块，共51块…\n第50块收到3个应答"));
     QCOMPARE(line.dialogs.texts(), QStringList{QStringLiteral("下载完成")});
     QVERIFY(!line.link.isOpen());
+    // Block 0 waits out the guard and so counts the devices; the later
+    // blocks end with the third 55, which is there when the wait begins.
+    QCOMPARE(line.clock.pauses.count(1), 50);
+}
+
+void FontLibraryTest::aDeviceFallsSilentAmongThree()
+{
+    // One or more 55s are the acknowledgement: the download goes on, and
+    // the count tells the operator one device stopped answering.
+    QList<sim::DeviceConfig> devices = threeDevices();
+    devices[1].faults.stopAckAtBlock = 5;
+    SimLine line(devices);
+    line.dialogs.files = {writeFile(line.dir, library())};
+    QStringList texts;
+    const devices::FontResult result = devices::DownloadFontBlocks(line.ctx, [&](const devices::FontProgressState &s) {
+        texts << s.text;
+        return true;
+    });
+    QCOMPARE(result.outcome, devices::FontOutcome::Done);
+    QCOMPARE(result.acknowledgements, 2);
+    QCOMPARE(result.mostAcknowledgements, 3);
+    QCOMPARE(texts[5], QStringLiteral("正在下载字库：第6块，共51块…\n第5块收到3个应答"));
+    QCOMPARE(texts[6], QStringLiteral("正在下载字库：第7块，共51块…\n第6块收到2个应答"));
+    QCOMPARE(line.device(0).state().fontBlocksStored, 51);
+    QCOMPARE(line.device(1).state().fontBlocksStored, 5);
+    QCOMPARE(line.device(2).state().fontBlocksStored, 51);
+    // Block 0 and the 46 blocks with a device missing wait out the guard.
+    QCOMPARE(line.clock.pauses.count(1), 50 * 47);
 }
 
 void FontLibraryTest::wrongByteAmongAcknowledgements_data()

@@ -63,26 +63,36 @@ void AcknowledgementsTest::acknowledgements_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("chattering");
     QTest::addColumn<int>("endsAt");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("emptied");
 
-    QTest::newRow("one device") << 115200 << 5500 << "10:55" << 1 << 0 << true << false << 60;
-    QTest::newRow("three at once") << 115200 << 5500 << "10:55 10:55 10:55" << 3 << 0 << true << false << 60;
-    QTest::newRow("three in one read") << 115200 << 5500 << "10:555555" << 3 << 0 << true << false << 60;
+    QTest::newRow("one device") << 115200 << 5500 << "10:55" << 1 << 0 << true << false << 60 << 0 << true;
+    QTest::newRow("three at once") << 115200 << 5500 << "10:55 10:55 10:55" << 3 << 0 << true << false << 60 << 0 << true;
+    QTest::newRow("three in one read") << 115200 << 5500 << "10:555555" << 3 << 0 << true << false << 60 << 0 << true;
     QTest::newRow("three, each within the guard")
-        << 115200 << 58550 << "10:55 40:55 85:55" << 3 << 0 << true << false << 135;
+        << 115200 << 58550 << "10:55 40:55 85:55" << 3 << 0 << true << false << 135 << 0 << true;
     QTest::newRow("the third after the guard")
-        << 115200 << 5500 << "10:55 30:55 100:55" << 2 << 0 << true << false << 80;
+        << 115200 << 5500 << "10:55 30:55 100:55" << 2 << 0 << true << false << 80 << 0 << true;
     QTest::newRow("a wrong byte among 55s")
-        << 115200 << 5500 << "10:55 12:56 14:55" << 2 << 1 << false << false << 64;
-    QTest::newRow("a wrong byte alone") << 115200 << 5500 << "10:AA" << 0 << 1 << false << false << 60;
-    QTest::newRow("nothing") << 115200 << 5500 << "" << 0 << 0 << false << false << 5501;
-    QTest::newRow("a slow line waits longer") << 1200 << 5500 << "10:55 80:55" << 2 << 0 << true << false << 164;
+        << 115200 << 5500 << "10:55 12:56 14:55" << 2 << 1 << false << false << 64 << 0 << true;
+    QTest::newRow("a wrong byte alone") << 115200 << 5500 << "10:AA" << 0 << 1 << false << false << 60 << 0 << true;
+    QTest::newRow("nothing") << 115200 << 5500 << "" << 0 << 0 << false << false << 5501 << 0 << true;
+    QTest::newRow("a slow line waits longer") << 1200 << 5500 << "10:55 80:55" << 2 << 0 << true << false << 164 << 0 << true;
     QTest::newRow("a slow line, past its guard")
-        << 1200 << 5500 << "10:55 95:55" << 1 << 0 << true << false << 94;
+        << 1200 << 5500 << "10:55 95:55" << 1 << 0 << true << false << 94 << 0 << true;
     // 55 every 20 ms: never quiet; bounded by the limit after the first.
     QString chatter;
     for (int t = 10; t < 1000; t += 20)
         chatter += QStringLiteral("%1:55 ").arg(t);
-    QTest::newRow("a chattering line") << 115200 << 200 << chatter << 11 << 0 << false << true << 211;
+    QTest::newRow("a chattering line") << 115200 << 200 << chatter << 11 << 0 << false << true << 211 << 0 << true;
+    // The devices counted before: the wait ends with the last of them, and
+    // what comes later is left for the next wait.
+    QTest::newRow("as many as expected") << 115200 << 5500 << "10:55 12:55 14:55 30:55" << 3 << 0 << true << false
+                                         << 14 << 3 << false;
+    QTest::newRow("fewer than expected") << 115200 << 5500 << "10:55 12:55" << 2 << 0 << true << false << 62 << 3
+                                         << true;
+    QTest::newRow("a wrong byte among the expected")
+        << 115200 << 5500 << "10:55 10:56 10:55" << 2 << 1 << false << false << 60 << 2 << true;
 }
 
 void AcknowledgementsTest::acknowledgements()
@@ -95,13 +105,15 @@ void AcknowledgementsTest::acknowledgements()
     QFETCH(bool, ok);
     QFETCH(bool, chattering);
     QFETCH(int, endsAt);
+    QFETCH(int, expected);
+    QFETCH(bool, emptied);
     LinkRig rig;
     rig.link.setBaudRate(baud);
     QCOMPARE(rig.link.OpenPortIfClosed(), 0);
     const qint64 t0 = rig.clock.nowMs();
     Schedule(rig.port(), t0, script);
     const int clears = rig.port().clears;
-    const devlink::Acknowledgements acks = devlink::ReadAcknowledgements(rig.link, limit);
+    const devlink::Acknowledgements acks = devlink::ReadAcknowledgements(rig.link, limit, {}, expected);
     QCOMPARE(acks.count, count);
     QCOMPARE(acks.others, others);
     QCOMPARE(acks.ok(), ok);
@@ -112,7 +124,7 @@ void AcknowledgementsTest::acknowledgements()
     // Every pause of the wait a 1 ms slice of the clock.
     QCOMPARE(rig.clock.pauses.count(1), endsAt);
     // What came in is not left for the next operation.
-    QCOMPARE(rig.port().clears, clears + 1);
+    QCOMPARE(rig.port().clears, clears + (emptied ? 1 : 0));
 }
 
 void AcknowledgementsTest::tooManyBytesIsChatter()
