@@ -56,10 +56,11 @@ int main(int argc, char *argv[])
     const double eraseSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
     int acknowledged = 0;
-    const devices::FontResult result = devices::SendFontBlocks(ctx, library, [&](int k, int) {
-        acknowledged = k;
-        return true;
-    });
+    const devices::FontResult result =
+        devices::SendFontBlocks(ctx, library, [&](const devices::FontProgressState &state) {
+            acknowledged = state.block;
+            return true;
+        });
     if (result.outcome == devices::FontOutcome::Done)
         acknowledged = devices::kFontBlocks;
     const double seconds = timer.nsecsElapsed() / 1e9;

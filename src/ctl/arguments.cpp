@@ -160,7 +160,8 @@ const QList<CommandSpec> &Specs()
         {QStringLiteral("font-library"), {}, {QStringLiteral("erase-only"), QStringLiteral("blocks-only")}, 1, 1,
          QStringLiteral("font-library FILE [--erase-only|--blocks-only]"),
          QStringLiteral(
-             "下载字库：先擦除全部设备的字库，再分51块下载字库文件（必须正好208896字节）。\n"
+             "下载字库：先擦除全部设备的字库，再分51块下载字库文件（至少208896字节；\n"
+             "更长的文件只发送前51块，其余部分不发送）。每台设备都会应答，输出中给出收到的应答个数。\n"
              "  --erase-only        只擦除      --blocks-only  只下载（已擦除时）\n"
              "例：captionctl --port COM1 font-library hzk.bin\n")},
         {QStringLiteral("display"), {}, {QStringLiteral("save")}, 1, 2,

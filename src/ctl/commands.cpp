@@ -109,6 +109,15 @@ private:
 };
 
 const QString kFileMissingText = QStringLiteral("文件不存在：%1");
+const QString kEraseOnlyNextText = QStringLiteral("请接着用 font-library FILE --blocks-only 下载字库文件。");
+
+// Every device acknowledges every block: how many 55s the blocks got.
+QString BlockAcknowledgementsText(int fewest, int most)
+{
+    if (fewest == most)
+        return QStringLiteral("51块都收到了应答：每块%1个。").arg(fewest);
+    return QStringLiteral("51块都收到了应答：每块%1～%2个。").arg(fewest).arg(most);
+}
 const QString kFontMissingText = QStringLiteral("字体未安装：%1");
 const QString kPortListClosedText = QStringLiteral("串口关闭，先选择串口");
 const QString kNoScanAddressesText =
@@ -849,14 +858,16 @@ int Runner::fontLibrary()
         return stop(refusal);
     if (inv_.flag(QStringLiteral("erase-only")) && inv_.flag(QStringLiteral("blocks-only")))
         return stop({ExitUsage, QStringLiteral("--erase-only 和 --blocks-only 只能选一个")});
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * devices::kFontLibraryBytes)
-        return stop({ExitRefused, devices::FontSizeText(file.size())});
-    const QByteArray library = file.readAll();
+    // Only the first 51 blocks are read; a longer file sends those.
+    const auto library = devices::ReadFontLibrary(*path);
+    if (!library)
+        return stop({ExitRefused, QStringLiteral("无法读取字库文件：") + *path});
     // The whole file is checked before the erase: a wrong file must not
     // leave the devices without characters.
-    if (const auto wrong = devices::CheckFontLibrary(library))
+    if (const auto wrong = devices::CheckFontLibrary(*library))
         return stop({ExitRefused, *wrong});
+    json_.insert(QStringLiteral("fileBytes"), library->fileSize);
+    json_.insert(QStringLiteral("bytesNotSent"), library->bytesNotSent());
     auto status = [this](const devices::FontResult &r) {
         switch (r.outcome) {
         case devices::FontOutcome::Done: return int(ExitOk);
@@ -867,21 +878,34 @@ int Runner::fontLibrary()
         }
         return dialogs_.portFaultShown() ? int(ExitPortFault) : int(ExitRefused);
     };
+    auto showProgress = [this](const devices::FontProgressState &state) {
+        console_.progress(QString(state.text).replace(QLatin1Char('\n'), QStringLiteral("  ")));
+        return true;
+    };
     if (!inv_.flag(QStringLiteral("blocks-only"))) {
-        console_.progress(QStringLiteral("正在擦除字库…"));
-        const int erased = status(devices::SendErase(*ctx_));
+        const devices::FontResult erased = devices::SendErase(*ctx_, showProgress);
         console_.endProgress();
-        if (erased != ExitOk || inv_.flag(QStringLiteral("erase-only")))
-            return erased;
+        json_.insert(QStringLiteral("eraseAcknowledgements"), erased.acknowledgements);
+        const int erasedStatus = status(erased);
+        if (erasedStatus != ExitOk)
+            return erasedStatus;
+        console_.err(devices::EraseDoneText(erased.acknowledgements).section(QLatin1Char('\n'), 0, 0)
+                     + (inv_.flag(QStringLiteral("erase-only")) ? kEraseOnlyNextText : QString()));
+        if (inv_.flag(QStringLiteral("erase-only")))
+            return erasedStatus;
     }
-    const devices::FontResult result =
-        devices::SendFontBlocks(*ctx_, library, [this](int block, int blocks) {
-            console_.progress(devices::FontProgressText(block, blocks));
-            return true;
-        });
+    if (library->bytesNotSent() > 0)
+        console_.err(devices::FontCutText(library->fileSize) + QStringLiteral("。"));
+    const devices::FontResult result = devices::SendFontBlocks(*ctx_, *library, showProgress);
     console_.endProgress();
     if (result.failedBlock >= 0)
         json_.insert(QStringLiteral("failedBlock"), result.failedBlock);
+    if (result.outcome == devices::FontOutcome::Done) {
+        json_.insert(QStringLiteral("blockAcknowledgements"),
+                     QJsonObject{{QStringLiteral("fewest"), result.acknowledgements},
+                                 {QStringLiteral("most"), result.mostAcknowledgements}});
+        console_.err(BlockAcknowledgementsText(result.acknowledgements, result.mostAcknowledgements));
+    }
     return status(result);
 }
 

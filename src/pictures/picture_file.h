@@ -17,10 +17,10 @@ inline constexpr int kMaxPictureWidth = 896;      // 112 bytes a row
 inline constexpr int kMaxPictureHeight = 560;
 inline constexpr int kMaxPicturePixels = 265216;  // 33152 bitmap bytes
 
-// The file dialog's title and filter.
+// The file dialog's title and filter: the designed formats and PNG.
 inline const QString kPictureDialogTitle = QStringLiteral("打开图片");
 inline const QString kPictureFilter =
-    QStringLiteral("All files (*.bmp *.gif *.jpg *.ico *.jpeg)");
+    QStringLiteral("All files (*.bmp *.gif *.jpg *.ico *.jpeg *.png)");
 
 inline const QString kTooWideText = QStringLiteral("图片的宽度不能大于896像素");
 inline const QString kTooHighText = QStringLiteral("图片的高度不能大于560线");

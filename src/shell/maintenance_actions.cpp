@@ -66,10 +66,12 @@ void MainWindow::buildMaintenance()
     auto *erase = new widgets::OffEdgeButton(QStringLiteral("下载字库"), twipsRect(11280, 2100, 1300, 400), this);
     erase->setObjectName(QStringLiteral("Command20"));
     erase->setToolTip(QStringLiteral("第一步：擦除设备中的字库"));
+    erase->setAccessibleName(devices::kEraseButtonName);
     connect(erase, &QPushButton::clicked, this, &MainWindow::eraseFontLibrary);
     auto *blocks = new widgets::OffEdgeButton(QStringLiteral("下载字库"), twipsRect(10920, 2600, 1300, 400), this);
     blocks->setObjectName(QStringLiteral("Command18"));
     blocks->setToolTip(QStringLiteral("第二步：把字库文件分51块下载到设备"));
+    blocks->setAccessibleName(devices::kBlocksButtonName);
     connect(blocks, &QPushButton::clicked, this, &MainWindow::downloadFontBlocks);
 
     addressBook_->setOnHelp([this] { devices::ShowAddressBookHelp(*secondary_, platform::helpFolder()); });
@@ -155,7 +157,18 @@ void MainWindow::eraseFontLibrary()
     if (blocker_->busy())
         return;
     widgets::BusyGuard busy(*blocker_);
-    const devices::FontResult result = devices::EraseFontLibrary(*context_);
+    bool begun = false;
+    const devices::FontResult result =
+        devices::EraseFontLibrary(*context_, [this, &begun](const devices::FontProgressState &state) {
+            if (!begun) {
+                progress_->begin(devices::kFontProgressTitle, devices::kStopEraseText);
+                begun = true;
+            }
+            progress_->setText(state.text);
+            return !progress_->stopRequested();
+        });
+    if (begun)
+        progress_->finish();
     if (!result.chosenPath.isEmpty())
         captionContent_->setEditorText(result.chosenPath);
 }
@@ -167,12 +180,12 @@ void MainWindow::downloadFontBlocks()
     widgets::BusyGuard busy(*blocker_);
     bool begun = false;
     const devices::FontResult result =
-        devices::DownloadFontBlocks(*context_, [this, &begun](int block, int blocks) {
+        devices::DownloadFontBlocks(*context_, [this, &begun](const devices::FontProgressState &state) {
             if (!begun) {
-                progress_->begin(QStringLiteral("下载字库"), QStringLiteral("停止下载"));
+                progress_->begin(devices::kFontProgressTitle, devices::kStopFontText);
                 begun = true;
             }
-            progress_->setText(devices::FontProgressText(block, blocks));
+            progress_->setText(state.text);
             return !progress_->stopRequested();
         });
     if (begun)

@@ -3,6 +3,7 @@
 #include "link/hex_text.h"
 #include "sim/frame_decoder.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 
 namespace sim {
@@ -79,6 +80,9 @@ QJsonObject stateJson(const DeviceState &s, qint64 nowMs)
     o["outline"] = s.outline;
     o["fontErased"] = s.fontErased;
     o["fontBlocks"] = s.fontBlocksStored;
+    // What the library holds, in short: a test compares it with the file's.
+    o["fontLibrarySha1"] = QString::fromLatin1(
+        QCryptographicHash::hash(s.fontLibrary, QCryptographicHash::Sha1).toHex());
     o["restarts"] = s.restarts;
     o["framesHeard"] = qint64(s.framesHeard);
     o["malformed"] = qint64(s.malformed);

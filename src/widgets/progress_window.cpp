@@ -18,6 +18,7 @@ ProgressWindow::ProgressWindow(QWidget *owner)
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("progressText"));
     label_->setAlignment(Qt::AlignCenter);
+    label_->setWordWrap(true);
     label_->setGeometry(twipsRect(120, 150, 5160, 420));
 
     button_ = new QPushButton(this);
@@ -33,6 +34,7 @@ void ProgressWindow::begin(const QString &title, const QString &buttonText)
     button_->setText(buttonText);
     button_->setEnabled(true);
     label_->clear();
+    fitText();
     if (QWidget *owner = parentWidget())
         move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     show();
@@ -41,7 +43,24 @@ void ProgressWindow::begin(const QString &title, const QString &buttonText)
 
 void ProgressWindow::setText(const QString &text)
 {
+    if (text == label_->text())
+        return;
     label_->setText(text);
+    fitText();
+}
+
+void ProgressWindow::fitText()
+{
+    // One line in the designed height; a longer text (lines split by \n, or
+    // a line wider than the window, wrapped) makes the window taller, the
+    // button staying below the text.
+    const QRect designed = twipsRect(120, 150, 5160, 420);
+    const int extra = qMax(0, label_->heightForWidth(designed.width()) - designed.height());
+    if (label_->height() == designed.height() + extra)
+        return;
+    label_->setGeometry(designed.adjusted(0, 0, 0, extra));
+    button_->setGeometry(twipsRect(1950, 840, 1500, 435).translated(0, extra));
+    setFixedSize(twips(5400), twips(1500) + extra);
 }
 
 QString ProgressWindow::text() const

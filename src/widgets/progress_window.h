@@ -1,6 +1,6 @@
 #pragma once
-// A small window beside the main window while a long operation runs: one
-// line saying where it is and a button to stop it. The operation asks
+// A small window beside the main window while a long operation runs: a
+// line (or a few) saying where it is and a button to stop it. The operation asks
 // stopRequested() between its steps; its pauses let the button be pressed.
 // It is a window of its own, so the main window's input blocker lets it be.
 
@@ -18,6 +18,7 @@ public:
     // Shows the window centred on its owner, with the button's caption,
     // and forgets an earlier stop.
     void begin(const QString &title, const QString &buttonText);
+    // Lines split by \n, long ones wrapped; the window grows to show them all.
     void setText(const QString &text);
     QString text() const;
     bool stopRequested() const { return stopRequested_; }
@@ -31,6 +32,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void fitText();
+
     QLabel *label_;
     QPushButton *button_;
     bool stopRequested_ = false;

@@ -1,5 +1,7 @@
 #include "widgets/widget_dialogs.h"
 
+#include "platform/program_paths.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -33,9 +35,17 @@ bool WidgetDialogs::question(const QString &title, const QString &text, bool def
     return box.exec() == QMessageBox::Yes;
 }
 
+QString WidgetDialogs::startFolder() const
+{
+    return startFolder_.isEmpty() ? platform::programFolder() : startFolder_;
+}
+
 QString WidgetDialogs::chooseOpenFile(const QString &title, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent_, title, QString(), filter);
+    QFileDialog::Options options;
+    if (!native_)
+        options |= QFileDialog::DontUseNativeDialog;
+    return QFileDialog::getOpenFileName(parent_, title, startFolder(), filter, nullptr, options);
 }
 
 } // namespace widgets

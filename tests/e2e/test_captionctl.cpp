@@ -3,6 +3,7 @@
 
 #include "support/sim_process.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -50,6 +51,7 @@ private slots:
     void storedPortThroughPortsFile();
     void captionInformation();
     void fontLibraryWithADeviceThatStopsAcknowledging();
+    void fontLibraryLongFileToThreeDevices();
     void portThatDoesNotExist();
 };
 
@@ -174,6 +176,48 @@ void CaptionctlE2eTest::fontLibraryWithADeviceThatStopsAcknowledging()
     // The erase, then blocks 0 to 7; nothing after the silence.
     QCOMPARE(frames.size(), 9);
     QCOMPARE(frames.last().value("cmd").toString(), QStringLiteral("0x91"));
+}
+
+void CaptionctlE2eTest::fontLibraryLongFileToThreeDevices()
+{
+    // Three devices acknowledge every step; the file is a 16x16 GB2312 font
+    // file, longer than the library: its first 51 blocks go.
+    testing::SimProcess sim({"-a", "1", "-a", "2", "-a", "3", "--erase-ms", "20"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    QByteArray bytes(267616, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 251);
+    QFile library(QDir(home.path()).filePath("HZK16"));
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    library.write(bytes);
+    library.close();
+    const Run run = Ctl(home.path(), {"--port", sim.pty(), "--json", "font-library", library.fileName()});
+    QCOMPARE(run.status, 0);
+    QStringList said = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    said.removeIf([](const QString &line) { return line.startsWith(QLatin1String("QStandardPaths")); });
+    QCOMPARE(said, (QStringList{QStringLiteral("字库擦除完成，收到3个应答。"),
+                                QStringLiteral("文件共267616字节，只发送前51块（208896字节），其余58720字节不发送。"),
+                                QStringLiteral("ok 下载完成"),
+                                QStringLiteral("51块都收到了应答：每块3个。")}));
+    const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(json.value("fileBytes").toInt(), 267616);
+    QCOMPARE(json.value("bytesNotSent").toInt(), 58720);
+    QCOMPARE(json.value("eraseAcknowledgements").toInt(), 3);
+    QCOMPARE(json.value("blockAcknowledgements").toObject(),
+             (QJsonObject{{"fewest", 3}, {"most", 3}}));
+    const QList<QJsonObject> lines = sim.finish();
+    const QList<QJsonObject> frames = testing::SimLinesOfType(lines, "frame");
+    QCOMPARE(frames.size(), 52);
+    QCOMPARE(frames.first().value("header").toString(), QStringLiteral("5A5BFF9000"));
+    QCOMPARE(frames.last().value("header").toString(), QStringLiteral("5A5BFF9132"));
+    const QString sha1 = QString::fromLatin1(
+        QCryptographicHash::hash(bytes.left(208896), QCryptographicHash::Sha1).toHex());
+    for (int device = 0; device < 3; ++device) {
+        const QJsonObject state = testing::SimFinalState(lines, device);
+        QCOMPARE(state.value("fontBlocks").toInt(), 51);
+        QCOMPARE(state.value("fontLibrarySha1").toString(), sha1);
+    }
 }
 
 void CaptionctlE2eTest::portThatDoesNotExist()

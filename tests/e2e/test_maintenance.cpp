@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "settings/settings_store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -206,35 +207,54 @@ void MaintenanceE2eTest::addressWriting()
 
 void MaintenanceE2eTest::fontLibrary()
 {
-    testing::SimProcess sim({"-a", "1", "--erase-ms", "300"});
+    // Three devices on the line, each acknowledging the erase and every
+    // block; a 16x16 GB2312 font file, longer than the library.
+    testing::SimProcess sim({"-a", "1", "-a", "2", "-a", "3", "--erase-ms", "300"});
     QVERIFY(sim.ok());
     Program p(sim.pty());
-    QByteArray library(devices::kFontLibraryBytes, '\0');
-    for (int i = 0; i < library.size(); ++i)
-        library[i] = char(i % 253);
+    QByteArray file(267616, '\0');
+    for (int i = 0; i < file.size(); ++i)
+        file[i] = char(i % 253);
     const QString path = QDir(p.dir.path()).filePath(QStringLiteral("HZK.bin"));
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(library);
+        f.write(file);
     }
     p.dialogs.files = {path, path};
-    QCOMPARE(devices::EraseFontLibrary(p.ctx).outcome, devices::FontOutcome::Done);
+    const devices::FontResult erased = devices::EraseFontLibrary(p.ctx);
+    QCOMPARE(erased.outcome, devices::FontOutcome::Done);
+    QCOMPARE(erased.acknowledgements, 3);
     QVERIFY(!p.link.isOpen());
     int last = -1;
-    const devices::FontResult result = devices::DownloadFontBlocks(p.ctx, [&](int k, int) {
-        last = k;
+    QString lastText;
+    const devices::FontResult result = devices::DownloadFontBlocks(p.ctx, [&](const devices::FontProgressState &s) {
+        last = s.block;
+        lastText = s.text;
         return true;
     });
     QCOMPARE(result.outcome, devices::FontOutcome::Done);
+    QCOMPARE(result.acknowledgements, 3);
+    QCOMPARE(result.mostAcknowledgements, 3);
     QCOMPARE(last, 50);
-    QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("下载完成")});
+    QCOMPARE(lastText, QStringLiteral("正在下载字库：第51块，共51块…\n第50块收到3个应答\n"
+                                      "文件共267616字节，只发送前51块（208896字节），其余58720字节不发送"));
+    QCOMPARE(p.dialogs.texts(),
+             (QStringList{QStringLiteral("字库擦除完成，收到3个应答。\n"
+                                         "请现在进行第二步：点第二个“下载字库”，选择同一个字库文件，把字库下载到设备。"),
+                          QStringLiteral("下载完成")}));
     const QList<QJsonObject> lines = sim.finish();
     QCOMPARE(framesWithCode(lines, QStringLiteral("0x90")).size(), 1);
     QCOMPARE(framesWithCode(lines, QStringLiteral("0x91")).size(), 51);
-    const QJsonObject state = testing::SimFinalState(lines);
-    QCOMPARE(state.value("fontErased").toBool(), true);
-    QCOMPARE(state.value("fontBlocks").toInt(), 51);
+    const QString sha1 = QString::fromLatin1(
+        QCryptographicHash::hash(file.left(devices::kFontLibraryBytes), QCryptographicHash::Sha1).toHex());
+    for (int device = 0; device < 3; ++device) {
+        const QJsonObject state = testing::SimFinalState(lines, device);
+        QCOMPARE(state.value("address").toInt(), device + 1);
+        QCOMPARE(state.value("fontErased").toBool(), true);
+        QCOMPARE(state.value("fontBlocks").toInt(), 51);
+        QCOMPARE(state.value("fontLibrarySha1").toString(), sha1);
+    }
 }
 
 QTEST_MAIN(MaintenanceE2eTest)
