@@ -147,9 +147,12 @@ FontResult SendFontBlocks(operation::OperationContext &ctx, const FontLibrary &l
             return result;
         }
         // The first block waits out the guard and so counts the devices;
-        // later ones end as soon as as many have answered.
-        const devlink::Acknowledgements acks =
-            devlink::ReadAcknowledgements(ctx.link, kBlockReplyLimitMs, {}, k == 0 ? 0 : result.mostAcknowledgements);
+        // later ones end as soon as as many have answered. The last one waits
+        // out the guard again: a wrong byte after it would otherwise be left
+        // unread behind "下载完成".
+        const bool fullGuard = k == 0 || k == kFontBlocks - 1;
+        const devlink::Acknowledgements acks = devlink::ReadAcknowledgements(
+            ctx.link, kBlockReplyLimitMs, {}, fullGuard ? 0 : result.mostAcknowledgements);
         if (!acks.ok()) {
             session.close();
             result.failedBlock = k;

@@ -400,8 +400,10 @@ void FontLibraryTest::threeDevicesBlocks()
     QCOMPARE(line.dialogs.texts(), QStringList{QStringLiteral("下载完成")});
     QVERIFY(!line.link.isOpen());
     // Block 0 waits out the guard and so counts the devices; the later
-    // blocks end with the third 55, which is there when the wait begins.
-    QCOMPARE(line.clock.pauses.count(1), 50);
+    // blocks end with the third 55, which is there when the wait begins,
+    // except the last, which waits out the guard so that nothing is left
+    // unread behind "下载完成".
+    QCOMPARE(line.clock.pauses.count(1), 50 + 50);
 }
 
 void FontLibraryTest::aDeviceFallsSilentAmongThree()
