@@ -2,6 +2,8 @@
 
 #include "link/command_frame.h"
 
+#include <cstdio>
+
 namespace devlink {
 
 namespace {
@@ -137,7 +139,15 @@ QString DirectionText(TrafficDirection direction)
 
 QString FormatTrafficLine(const TrafficRecord &r)
 {
-    QString line = r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // By hand: the format string parser costs more than the rest of the line.
+    const QDate date = r.time.date();
+    const QTime time = r.time.time();
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
+                  date.day(), time.hour(), time.minute(), time.second(), time.msec());
+    QString line;
+    line.reserve(160 + qMin<qsizetype>(r.bytes.size(), kTrafficHexShown) * 3);
+    line += QLatin1String(stamp);
     line += kSeparator;
     line += r.port;
     line += kSeparator;

@@ -55,12 +55,24 @@ QString TrafficLog::faultText(int fault) const
     return kTrafficPortFaultText.arg(faultText_ ? faultText_(fault) : QString::number(fault));
 }
 
+QDateTime TrafficLog::now()
+{
+    if (now_)
+        return now_();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (offsetCheckedAt_ < 0 || qAbs(ms - offsetCheckedAt_) > 60000) {
+        utcOffset_ = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        offsetCheckedAt_ = ms;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, utcOffset_);
+}
+
 void TrafficLog::emitLine(TrafficDirection direction, const QString &command,
                           const QString &destination, const QByteArray &bytes,
                           const QString &outcome)
 {
     TrafficRecord record;
-    record.time = now_ ? now_() : QDateTime::currentDateTime();
+    record.time = now();
     if (place_) {
         const TrafficPlace place = place_();
         record.port = place.systemName.isEmpty() || place.systemName == place.portItem

@@ -83,6 +83,7 @@ private:
                   const QByteArray &bytes, const QString &outcome);
     void emitFrame(const QByteArray &frame, const QString &outcome);
     QString faultText(int fault) const;
+    QDateTime now();
 
     PlaceSource place_;
     FaultText faultText_;
@@ -93,6 +94,10 @@ private:
     QByteArray pending_;          // a frame not yet whole
     FrameLabel last_;             // the frame a reply answers
     int faultLogged_ = 0;         // the fault the last line told of
+    // The local time's offset from UTC, looked up once a minute: the lookup
+    // asks the system for its time zone file every time.
+    int utcOffset_ = 0;
+    qint64 offsetCheckedAt_ = -1;
 };
 
 } // namespace devlink
