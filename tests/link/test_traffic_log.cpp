@@ -70,6 +70,7 @@ private slots:
     void captionSend();
     void scanWithASilentDevice();
     void readback();
+    void replyOfAnotherLength();
     void captionInformationInTwoParts();
     void portVanishesMidFrame();
     void portMissingAtOpening();
@@ -349,6 +350,24 @@ void TrafficLogTest::readback()
         at.arg("799", "2400") + "发送 | 0x10 读版本号 | 地址 255 | 6 字节 | 5A 5B FF 10 01 02 | 已发送",
         at.arg("801", "2400") + "接收 | 0x10 读版本号 | 地址 255 | 1 字节 | 78 | 收到应答",
     }));
+}
+
+// A device that adds a stray byte to its answer: the scan counts it
+// missing, the log shows what came.
+void TrafficLogTest::replyOfAnotherLength()
+{
+    sim::DeviceConfig device;
+    device.address = 4;
+    device.faults.extraBytes = 1;
+    testing::SimLine line({device});
+    QStringList lines;
+    Listen(line.link, line.clock, lines);
+    devlink::Destination queue;
+    queue.queueAddresses = hex("04");
+    QCOMPARE(devices::ScanDevices(line.ctx, queue).missing, QList<quint8>{4});
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].endsWith(QStringLiteral("| 接收 | 0x16 扫描设备 | 地址 4 | 2 字节 | 04 EE | 应答长度不符（应为 1 字节）")),
+             qPrintable(lines[1]));
 }
 
 void TrafficLogTest::captionInformationInTwoParts()
