@@ -1,5 +1,9 @@
 #include "bench_support.h"
 
+#include "link/device_link.h"
+#include "link/traffic_log.h"
+#include "link/traffic_log_file.h"
+
 #include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
@@ -9,6 +13,16 @@
 #include <cstdio>
 
 namespace bench {
+
+void KeepTrafficLog(devlink::DeviceLink &link, const QString &folder)
+{
+    if (qEnvironmentVariable("BENCH_TRAFFIC_LOG") == QLatin1String("0")) {
+        std::printf("traffic log: off (BENCH_TRAFFIC_LOG=0)\n");
+        return;
+    }
+    const bool open = link.trafficLog().openFile(devlink::TrafficLogFolder(folder));
+    std::printf("traffic log: %s\n", open ? "kept, as the program keeps it" : "CANNOT BE WRITTEN");
+}
 
 void PrintingDialogs::message(const QString &title, const QString &text, platform::MessageIcon)
 {

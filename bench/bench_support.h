@@ -20,7 +20,15 @@
 
 class QWidget;
 
+namespace devlink {
+class DeviceLink;
+}
+
 namespace bench {
+
+// The traffic log into <folder>/log, as the program keeps it; left off when
+// BENCH_TRAFFIC_LOG=0, to compare. Prints which.
+void KeepTrafficLog(devlink::DeviceLink &link, const QString &folder);
 
 // A fault would otherwise wait in a message box: it goes to stderr, and
 // questions take their default answer.

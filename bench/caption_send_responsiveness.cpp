@@ -45,6 +45,7 @@ int main(int argc, char *argv[])
     bench::PrintingDialogs dialogs;
     settings::SettingsStore settings(QDir(dir.path()).filePath(QStringLiteral("savefiles")));
     devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
+    bench::KeepTrafficLog(link, settings.folder());
     shell::MainWindow window(link, clock, dialogs, settings, dir.path());
     window.startUp();
     for (int i = 0; i < 100 && window.portTestPending(); ++i)

@@ -106,6 +106,7 @@ int main(int argc, char *argv[])
         if (pty.isEmpty())
             return 1;
         devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
+        bench::KeepTrafficLog(link, dir.path());
         operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
         devices::FontResult result;
         const Gaps gaps = Measure(window, [&] { result = devices::SendErase(ctx); });
@@ -130,6 +131,7 @@ int main(int argc, char *argv[])
         if (pty.isEmpty())
             return 1;
         devlink::DeviceLink link(factory, clock, [pty](int) { return pty; });
+        bench::KeepTrafficLog(link, dir.path());
         operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
         devices::ReadbackResult result;
         const Gaps gaps = Measure(window, [&] { result = devices::ReadBothChannels(ctx, false); });

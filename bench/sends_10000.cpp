@@ -86,6 +86,7 @@ int main(int argc, char *argv[])
     bench::NoPrompts prompts;
     QTemporaryDir dir;
     settings::SettingsStore settings(dir.path());
+    bench::KeepTrafficLog(link, dir.path());
     operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
     captions::CaptionMemory memory;
 

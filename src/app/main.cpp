@@ -2,6 +2,8 @@
 
 #include "link/device_link.h"
 #include "link/port_names.h"
+#include "link/traffic_log.h"
+#include "link/traffic_log_file.h"
 #include "platform/clock.h"
 #include "platform/program_paths.h"
 #include "platform/text_files.h"
@@ -33,6 +35,9 @@ int main(int argc, char *argv[])
     devlink::DeviceLink deviceLink(ports, clock, [&settings](int com) {
         return devlink::ResolveSystemPort(com, settings.folder());
     });
+    // What goes on the line, for diagnosis at the site; a folder that cannot
+    // be written leaves the log off and the program working.
+    deviceLink.trafficLog().openFile(devlink::TrafficLogFolder(settings.folder()));
 
     shell::MainWindow window(deviceLink, clock, dialogs, settings, programFolder);
     dialogs.setParent(&window);

@@ -206,7 +206,7 @@ const QStringList kGlobalValued = {QStringLiteral("port"), QStringLiteral("baud"
                                    QStringLiteral("queue"), QStringLiteral("file")};
 const QStringList kGlobalFlags = {QStringLiteral("queue-book"), QStringLiteral("dry-run"),
                                   QStringLiteral("json"), QStringLiteral("yes"),
-                                  QStringLiteral("help")};
+                                  QStringLiteral("help"), QStringLiteral("trace")};
 
 QString Refuse(const QString &text)
 {
@@ -302,6 +302,7 @@ ParseResult ParseArguments(const QStringList &args)
     inv.dryRun = inv.flags.contains(QStringLiteral("dry-run"));
     inv.json = inv.flags.contains(QStringLiteral("json"));
     inv.yes = inv.flags.contains(QStringLiteral("yes"));
+    inv.trace = inv.flags.contains(QStringLiteral("trace"));
     if (inv.help)
         return {inv, {}};
     if (!spec)
@@ -374,6 +375,7 @@ QString GeneralHelp()
         "  --dry-run           只列出将要发送的命令帧（十六进制与说明），不打开串口\n"
         "  --json              以 JSON 输出结果\n"
         "  --yes               对需要确认的操作回答“是”\n"
+        "  --trace             把通信记录（每个发出的命令帧、收到或没等到的应答）逐行写到标准错误\n"
         "  --help              帮助；captionctl 命令 --help 显示该命令的帮助\n\n"
         "退出状态：\n"
         "  0  成功\n"

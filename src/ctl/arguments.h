@@ -39,6 +39,7 @@ struct Invocation {
     bool dryRun = false;
     bool json = false;
     bool yes = false;
+    bool trace = false;              // the traffic log's lines on standard error
     bool help = false;
 
     bool flag(const QString &name) const { return flags.contains(name); }

@@ -16,6 +16,8 @@
 #include "devices/other_functions.h"
 #include "link/device_link.h"
 #include "link/port_names.h"
+#include "link/traffic_log.h"
+#include "link/traffic_log_file.h"
 #include "operation/link_choices.h"
 #include "operation/operation_context.h"
 #include "operation/port_faults.h"
@@ -204,6 +206,11 @@ std::optional<Stop> Runner::setUp()
     });
     link_->setPortNumber(comNumber);
     link_->setBaudRate(baud);
+    // The same traffic log as the window's; a dry run puts nothing on a line.
+    if (!inv_.dryRun)
+        link_->trafficLog().openFile(devlink::TrafficLogFolder(settings_->folder()));
+    if (inv_.trace)
+        link_->trafficLog().addListener([this](const QString &line) { console_.err(line); });
     ctx_ = std::make_unique<operation::OperationContext>(
         operation::OperationContext{*link_, *clock_, dialogs_, *settings_, prompts_});
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "link/block_io.h"
 
 #include "link/device_link.h"
+#include "link/traffic_log.h"
 #include "platform/clock.h"
 
 namespace devlink {
@@ -36,18 +37,21 @@ int WriteBlocks(DeviceLink &link, const QByteArray &bytes)
 std::optional<QByteArray> ReadReply(DeviceLink &link, int count, qint64 timeoutMs)
 {
     platform::Clock &clock = link.clock();
+    TrafficLog &traffic = link.trafficLog();
     qint64 progress = 0;
     qint64 start = clock.nowMs();
     for (;;) {
-        if (link.pendingFault() != 0) {
+        if (const int fault = link.pendingFault()) {
             link.clearInput();
+            traffic.replied({ReplyResult::PortFault, {}, count, timeoutMs, fault});
             return std::nullopt;
         }
         const qint64 available = link.bytesAvailable();
         if (available == count) {
-            const QByteArray reply = link.readAll();
+            const QByteArray reply = link.readAll().left(count);
             link.clearInput();
-            return reply.left(count);
+            traffic.replied({ReplyResult::Answered, reply, count, timeoutMs, 0});
+            return reply;
         }
         if (available > progress && available < count) {
             // The reply is still growing: the limit is for silence. Past the
@@ -58,7 +62,11 @@ std::optional<QByteArray> ReadReply(DeviceLink &link, int count, qint64 timeoutM
             continue;
         }
         if (qAbs(clock.nowMs() - start) > timeoutMs) {
+            // Whatever came is dropped either way; the log tells what it was.
+            const QByteArray stray = traffic.active() ? link.readAll() : QByteArray();
             link.clearInput();
+            traffic.replied({stray.isEmpty() ? ReplyResult::Silent : ReplyResult::WrongLength, stray,
+                             count, timeoutMs, 0});
             return std::nullopt;
         }
         clock.pause(1);

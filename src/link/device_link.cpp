@@ -1,5 +1,6 @@
 #include "link/device_link.h"
 
+#include "link/traffic_log.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 #include "platform/tcp_serial_port.h"
@@ -71,6 +72,9 @@ DeviceLink::DeviceLink(PortFactory &factory, platform::Clock &clock, Resolver re
     : factory_(factory), clock_(clock), resolve_(std::move(resolve))
 {
     portSystemName_ = resolve_ ? resolve_(portNumber_) : QString();
+    traffic_ = std::make_unique<TrafficLog>(
+        [this] { return TrafficPlace{portItemText(), portSystemName_, baud_}; },
+        [this](int fault) { return faultText(fault); });
 }
 
 DeviceLink::~DeviceLink()
@@ -187,9 +191,9 @@ QString DeviceLink::faultText(int fault) const
 
 int DeviceLink::write(const QByteArray &bytes)
 {
-    if (!isOpen())
-        return platform::FaultPortNotOpen;
-    return port_->write(bytes);
+    const int fault = isOpen() ? port_->write(bytes) : int(platform::FaultPortNotOpen);
+    traffic_->written(bytes, fault);
+    return fault;
 }
 
 qint64 DeviceLink::bytesToWrite() const

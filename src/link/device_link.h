@@ -16,6 +16,8 @@ class Clock;
 
 namespace devlink {
 
+class TrafficLog;
+
 // Makes the port object for a system port name.
 class PortFactory {
 public:
@@ -89,6 +91,10 @@ public:
     // A fault of the open port (vanished, read error), FaultNone otherwise.
     int pendingFault() const;
 
+    // What went on this link's line and came back; off until a file or a
+    // listener takes its lines.
+    TrafficLog &trafficLog() { return *traffic_; }
+
 private:
     int openPort();
     void ensurePort();
@@ -98,6 +104,7 @@ private:
     platform::Clock &clock_;
     Resolver resolve_;
     std::unique_ptr<platform::SerialPort> port_;
+    std::unique_ptr<TrafficLog> traffic_;
     QString portSystemName_;
     int portNumber_ = 1;
     int baud_ = 115200;

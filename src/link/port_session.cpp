@@ -2,6 +2,7 @@
 
 #include "link/block_io.h"
 #include "link/device_link.h"
+#include "link/traffic_log.h"
 #include "platform/clock.h"
 
 namespace devlink {
@@ -22,6 +23,7 @@ void PortSession::fail(int fault)
     if (fault_ != 0 || fault == 0)
         return;
     fault_ = fault;
+    link_.trafficLog().portFault(fault);
     if (report_)
         report_(fault);
 }
@@ -72,6 +74,7 @@ void PortSession::drain()
 
 bool PortSession::close()
 {
+    link_.trafficLog().endFrames();
     if (closed_)
         return ok();   // a fault closed it already
     const int fault = link_.ClosePort();
@@ -83,6 +86,7 @@ bool PortSession::close()
 
 bool PortSession::closeUnused()
 {
+    link_.trafficLog().endFrames();
     if (closed_)
         return ok();
     const int fault = link_.CloseUnusedPort();

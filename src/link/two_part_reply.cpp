@@ -1,6 +1,7 @@
 #include "link/two_part_reply.h"
 
 #include "link/device_link.h"
+#include "link/traffic_log.h"
 #include "platform/clock.h"
 
 namespace devlink {
@@ -37,6 +38,10 @@ TwoPartReply ReadTwoPartReply(DeviceLink &link, int headerCount, const BodyLengt
 {
     TwoPartReply reply;
     QByteArray buffer;
+    TrafficLog &traffic = link.trafficLog();
+    auto trace = [&](ReplyResult result, const QByteArray &bytes, int expected) {
+        traffic.replied({result, bytes, expected, timeoutMs, link.pendingFault()});
+    };
     // The header: the first headerCount bytes, whatever came behind them.
     {
         platform::Clock &clock = link.clock();
@@ -44,6 +49,7 @@ TwoPartReply ReadTwoPartReply(DeviceLink &link, int headerCount, const BodyLengt
         for (;;) {
             if (link.pendingFault() != 0) {
                 link.clearInput();
+                trace(ReplyResult::PortFault, buffer, headerCount);
                 return reply;
             }
             if (link.bytesAvailable() > 0) {
@@ -54,6 +60,8 @@ TwoPartReply ReadTwoPartReply(DeviceLink &link, int headerCount, const BodyLengt
                 break;
             if (qAbs(clock.nowMs() - start) > timeoutMs) {
                 link.clearInput();
+                trace(buffer.isEmpty() ? ReplyResult::Silent : ReplyResult::Incomplete, buffer,
+                      headerCount);
                 return reply;
             }
             clock.pause(1);
@@ -68,12 +76,21 @@ TwoPartReply ReadTwoPartReply(DeviceLink &link, int headerCount, const BodyLengt
         if (body.isEmpty())
             reply.header = header;
         link.clearInput();
+        trace(body.isEmpty() ? ReplyResult::Answered : ReplyResult::WrongLength, buffer, headerCount);
         return reply;
     }
     reply.header = header;
-    if (collect(link, body, length, timeoutMs))
+    const bool complete = collect(link, body, length, timeoutMs);
+    if (complete)
         reply.body = body;
     link.clearInput();
+    if (complete)
+        trace(ReplyResult::Answered, header + body, headerCount + length);
+    else if (link.pendingFault() != 0)
+        trace(ReplyResult::PortFault, header + body, headerCount + length);
+    else
+        trace(body.size() > length ? ReplyResult::WrongLength : ReplyResult::Incomplete,
+              header + body, headerCount + length);
     return reply;
 }
 

@@ -15,6 +15,7 @@
 #include "devices/widgets/other_functions_menu.h"
 #include "devices/other_functions.h"
 #include "devices/widgets/help_viewer.h"
+#include "link/device_link.h"
 #include "platform/program_paths.h"
 #include "pictures/picture_lists.h"
 #include "pictures/text_render.h"
@@ -34,6 +35,7 @@
 #include "widgets/progress_window.h"
 #include "widgets/secondary_window.h"
 #include "widgets/status_overlay.h"
+#include "widgets/traffic_log_window.h"
 #include "widgets/twips.h"
 
 #include <QApplication>
@@ -330,6 +332,21 @@ void MainWindow::buildPanels()
     captionContent_->addContextAction(QStringLiteral("编辑开机滚动信息"), [this] { openBootScrollEditor(); });
     captionContent_->addContextAction(QStringLiteral("编辑开机静止信息"), [this] { openStaticLogoPanel(); });
     captionContent_->addContextAction(QStringLiteral("编辑滚动图文短信"), [this] { openPictureTextPanel(); });
+    captionContent_->addContextAction(widgets::kTrafficWindowTitle, [this] { openTrafficLog(); });
+}
+
+void MainWindow::openTrafficLog()
+{
+    if (!trafficLog_)
+        trafficLog_ = new widgets::TrafficLogWindow(context_->link.trafficLog(), this);
+    trafficLog_->show();
+    trafficLog_->raise();
+    trafficLog_->activateWindow();
+}
+
+widgets::TrafficLogWindow *MainWindow::trafficLogWindow() const
+{
+    return trafficLog_;
 }
 
 void MainWindow::buildOffEdgeButtons()

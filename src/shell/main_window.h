@@ -28,6 +28,7 @@ class PopupList;
 class ProgressWindow;
 class SecondaryWindow;
 class StatusOverlay;
+class TrafficLogWindow;
 } // namespace widgets
 namespace devices {
 class AddressBookPanel;
@@ -115,6 +116,8 @@ public:
     void openBootScrollEditor();       // "编辑开机滚动信息"
     void openStaticLogoPanel();        // "编辑开机静止信息"
     void openPictureTextPanel();       // "编辑滚动图文短信"
+    void openTrafficLog();             // "通信记录", from the caption editor's menu
+    widgets::TrafficLogWindow *trafficLogWindow() const;
     int currentPanel() const { return panels_->current(); }
     int modelIndex() const { return modelIndex_; }
     captions::CaptionPanel &captionPanel() { return *captionContent_; }
@@ -196,6 +199,7 @@ private:
     std::function<void(bool)> onSplash_;
     std::function<void()> beep_ = [] { QApplication::beep(); };
     widgets::SecondaryWindow *secondary_ = nullptr;   // Form2
+    QPointer<widgets::TrafficLogWindow> trafficLog_;
     widgets::ProgressWindow *progress_ = nullptr;
     QList<QPointer<QWidget>> heldControls_;   // disabled while a report is read
     bool settingsFailureTold_ = false;
