@@ -1,6 +1,7 @@
 #include "link/acknowledgements.h"
 
 #include "link/device_link.h"
+#include "link/traffic_log.h"
 #include "platform/clock.h"
 
 #include <QByteArray>
@@ -14,6 +15,31 @@ int AcknowledgementGuardMs(int baud)
     return qMax(kAcknowledgementGuardFloorMs, characters);
 }
 
+namespace {
+
+void logAcknowledgements(DeviceLink &link, const Acknowledgements &acks, const QByteArray &heard, qint64 limitMs)
+{
+    ReplyTrace trace;
+    trace.bytes = heard;
+    trace.expected = 1;
+    trace.timeoutMs = limitMs;
+    if (acks.fault) {
+        trace.result = ReplyResult::PortFault;
+        trace.fault = link.pendingFault();
+    } else if (acks.others > 0 || acks.chattering) {
+        trace.result = ReplyResult::NotAcknowledgement;
+    } else if (acks.stopped) {
+        trace.result = ReplyResult::Stopped;
+    } else if (acks.count == 0) {
+        trace.result = ReplyResult::Silent;
+    } else {
+        trace.result = ReplyResult::Acknowledged;
+    }
+    link.trafficLog().replied(trace);
+}
+
+} // namespace
+
 Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs, const AcknowledgementWait &onWait,
                                       int expected)
 {
@@ -23,6 +49,7 @@ Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs, const Ac
     qint64 firstAt = -1;
     qint64 lastAt = -1;
     Acknowledgements acks;
+    QByteArray heard;
     for (;;) {
         if (link.pendingFault() != 0) {
             acks.fault = true;
@@ -31,6 +58,7 @@ Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs, const Ac
         const qint64 now = clock.nowMs();
         if (link.bytesAvailable() > 0) {
             const QByteArray bytes = link.readAll();
+            heard += bytes;
             for (const char b : bytes)
                 ++(b == kAcknowledgementByte ? acks.count : acks.others);
             if (firstAt < 0)
@@ -41,8 +69,10 @@ Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs, const Ac
                 break;
             }
         }
-        if (expected > 0 && acks.count >= expected && acks.others == 0)
+        if (expected > 0 && acks.count >= expected && acks.others == 0) {
+            logAcknowledgements(link, acks, heard, limitMs);
             return acks;
+        }
         if (firstAt >= 0) {
             if (now - lastAt >= guardMs)
                 break;
@@ -60,6 +90,7 @@ Acknowledgements ReadAcknowledgements(DeviceLink &link, qint64 limitMs, const Ac
         clock.pause(1);
     }
     link.clearInput();
+    logAcknowledgements(link, acks, heard, limitMs);
     return acks;
 }
 

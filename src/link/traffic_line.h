@@ -63,6 +63,9 @@ inline const QString kTrafficAnsweredText = QStringLiteral("收到应答");
 inline const QString kTrafficSilentText = QStringLiteral("%1 毫秒内无应答");
 inline const QString kTrafficWrongLengthText = QStringLiteral("应答长度不符（应为 %1 字节）");
 inline const QString kTrafficIncompleteText = QStringLiteral("应答不完整（应为 %1 字节）");
+inline const QString kTrafficAcknowledgedText = QStringLiteral("收到 %1 个应答");
+inline const QString kTrafficNotAcknowledgementText = QStringLiteral("应答有误（应为一个或多个 55）");
+inline const QString kTrafficStoppedText = QStringLiteral("已停止等待");
 inline const QString kTrafficPortFaultText = QStringLiteral("串口故障：%1");
 inline const QString kTrafficUnknownName = QStringLiteral("未知数据");
 

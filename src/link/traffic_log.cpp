@@ -151,6 +151,15 @@ void TrafficLog::replied(const ReplyTrace &reply)
     case ReplyResult::PortFault:
         outcome = faultText(reply.fault);
         break;
+    case ReplyResult::Acknowledged:
+        outcome = kTrafficAcknowledgedText.arg(reply.bytes.size());
+        break;
+    case ReplyResult::NotAcknowledgement:
+        outcome = kTrafficNotAcknowledgementText;
+        break;
+    case ReplyResult::Stopped:
+        outcome = kTrafficStoppedText;
+        break;
     }
     emitLine(TrafficDirection::Received, last_.command, last_.destination, reply.bytes, outcome);
     faultLogged_ = reply.result == ReplyResult::PortFault ? reply.fault : 0;

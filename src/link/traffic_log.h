@@ -29,7 +29,10 @@ struct TrafficPlace {
     int baud = 0;
 };
 
-enum class ReplyResult { Answered, Silent, WrongLength, Incomplete, PortFault };
+// Acknowledged, NotAcknowledgement and Stopped are the one-byte answers of
+// every device that heard a broadcast (one or more 55 bytes).
+enum class ReplyResult { Answered, Silent, WrongLength, Incomplete, PortFault,
+                         Acknowledged, NotAcknowledgement, Stopped };
 
 // How a reply read ended.
 struct ReplyTrace {

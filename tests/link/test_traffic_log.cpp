@@ -9,6 +9,7 @@
 
 #include "captions/caption_send.h"
 #include "devices/device_scan.h"
+#include "devices/font_library.h"
 #include "devices/readback.h"
 #include "link/block_io.h"
 #include "link/command_frame.h"
@@ -72,6 +73,8 @@ private slots:
     void readback();
     void replyOfAnotherLength();
     void captionInformationInTwoParts();
+    void fontEraseAcknowledgedByThree_data();
+    void fontEraseAcknowledgedByThree();
     void portVanishesMidFrame();
     void portMissingAtOpening();
     void rotationAtTheBound();
@@ -390,6 +393,39 @@ void TrafficLogTest::captionInformationInTwoParts()
 
 // The port goes after two of a font block's writes: the frame's line tells
 // the fault, and the session's report of the same fault adds no line.
+// The erase goes to every device and each answers with its own 55: one line
+// with all the bytes that came, counted; a wrong byte among them is told.
+void TrafficLogTest::fontEraseAcknowledgedByThree_data()
+{
+    QTest::addColumn<int>("wrongOne");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("three 55s") << -1 << QStringLiteral("3 字节 | 55 55 55 | 收到 3 个应答");
+    QTest::newRow("the second answers 56")
+        << 1 << QStringLiteral("3 字节 | 55 56 55 | 应答有误（应为一个或多个 55）");
+}
+
+void TrafficLogTest::fontEraseAcknowledgedByThree()
+{
+    QFETCH(int, wrongOne);
+    QFETCH(QString, reply);
+    QList<sim::DeviceConfig> devices;
+    for (int n = 0; n < 3; ++n) {
+        sim::DeviceConfig d;
+        d.address = quint8(n + 1);
+        d.eraseMs = 1000 + 10 * n;
+        d.faults.wrongValue = n == wrongOne;
+        devices << d;
+    }
+    testing::SimLine line(devices);
+    QStringList lines;
+    Listen(line.link, line.clock, lines);
+    devices::SendErase(line.ctx);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].endsWith(QStringLiteral("发送 | 0x90 擦除字库 | 地址 255 | 5 字节 | 5A 5B FF 90 00 | 已发送")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QStringLiteral("接收 | 0x90 擦除字库 | 地址 255 | ") + reply), qPrintable(lines[1]));
+}
+
 void TrafficLogTest::portVanishesMidFrame()
 {
     testing::LinkRig rig;
