@@ -86,9 +86,19 @@ MenuItemLabel::MenuItemLabel(const QString &caption, QWidget *parent) : QLabel(c
 
 void MenuItemLabel::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && isEnabled() && onClick)
-        onClick();
+    if (event->button() == Qt::LeftButton)
+        pressed_ = true;
     QLabel::mousePressEvent(event);
+}
+
+void MenuItemLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = event->button() == Qt::LeftButton && pressed_ && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click && isEnabled() && onClick)
+        onClick();
 }
 
 void MenuItemLabel::mouseMoveEvent(QMouseEvent *event)
