@@ -195,6 +195,14 @@ std::optional<Stop> Runner::setUp()
         clock_ = std::make_unique<InstantClock>();
         auto factory = std::make_unique<DryRunPortFactory>();
         dryRun_ = factory.get();
+        // Nothing is done on a device, so nothing is reported done; what an
+        // operation says about a reply it waited for in vain is said once,
+        // for all, at the end.
+        dialogs_.setQuietWhen([factory = dryRun_](const QString &text) {
+            return factory->replyAwaited() || text == pictures::kSlotStoredText
+                || text == operation::kDoneText || text == operation::kSetDoneText;
+        });
+        prompts_.setDryRun(true);
         ports_ = std::move(factory);
     } else {
         clock_ = std::make_unique<platform::SystemClock>();
@@ -265,6 +273,8 @@ int Runner::finish(int status)
         // Nothing answers a dry run; only a refusal counts.
         if (status == ExitNoAnswer)
             status = ExitOk;
+        if (dryRun_->replyAwaited())
+            console_.err(kDryRunNoRepliesText);
     }
     if (inv_.json && !dryRun_) {
         QJsonObject object = json_;

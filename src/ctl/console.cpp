@@ -58,6 +58,8 @@ void ConsoleDialogs::message(const QString &title, const QString &text, platform
     if (title == operation::kSerialErrorTitle)
         portFault_ = true;
     messages_.append(text);
+    if (quiet_ && quiet_(text))
+        return;
     console_.err(title.isEmpty() ? text : QStringLiteral("%1 %2").arg(title, text));
 }
 
@@ -83,6 +85,8 @@ void ConsolePrompts::ShowPrompt(const QString &text)
 
 void ConsolePrompts::FlashPrompt(const QString &text, int)
 {
+    if (dryRun_)
+        return;
     console_.err(text);
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 
 namespace ctl {
 
@@ -38,6 +39,8 @@ public:
     bool question(const QString &title, const QString &text, bool defaultYes) override;
     QString chooseOpenFile(const QString &title, const QString &filter) override;
 
+    // Messages for which quiet(text) holds are kept but not printed.
+    void setQuietWhen(std::function<bool(const QString &text)> quiet) { quiet_ = std::move(quiet); }
     // The file the next open-file choice gives.
     void setOpenFile(const QString &path) { openFile_ = path; }
     // A port fault was shown.
@@ -53,6 +56,7 @@ private:
     bool portFault_ = false;
     bool questionRefused_ = false;
     QStringList messages_;
+    std::function<bool(const QString &)> quiet_;
 };
 
 class ConsolePrompts : public operation::Prompts {
@@ -61,9 +65,12 @@ public:
     void ShowPrompt(const QString &text) override;
     void FlashPrompt(const QString &text, int ms) override;
     void HidePrompt() override;
+    // A dry run completes nothing on a device: no "操作完成".
+    void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
 private:
     Console &console_;
+    bool dryRun_ = false;
 };
 
 inline const QString kNeedsYesText = QStringLiteral("此操作需要确认，请加上 --yes：");

@@ -9,8 +9,8 @@ namespace {
 
 class DryRunPort : public platform::SerialPort {
 public:
-    DryRunPort(QString name, std::shared_ptr<QByteArray> written)
-        : name_(std::move(name)), written_(std::move(written)) {}
+    DryRunPort(QString name, std::shared_ptr<QByteArray> written, std::shared_ptr<bool> replyAwaited)
+        : name_(std::move(name)), written_(std::move(written)), replyAwaited_(std::move(replyAwaited)) {}
     QString systemName() const override { return name_; }
     int open() override
     {
@@ -31,14 +31,23 @@ public:
         return platform::FaultNone;
     }
     qint64 bytesToWrite() const override { return 0; }
-    qint64 bytesAvailable() const override { return 0; }
-    QByteArray readAll() override { return {}; }
+    qint64 bytesAvailable() const override
+    {
+        *replyAwaited_ = true;
+        return 0;
+    }
+    QByteArray readAll() override
+    {
+        *replyAwaited_ = true;
+        return {};
+    }
     void clear() override {}
     int pendingFault() const override { return platform::FaultNone; }
 
 private:
     QString name_;
     std::shared_ptr<QByteArray> written_;
+    std::shared_ptr<bool> replyAwaited_;
     bool open_ = false;
     int baud_ = 115200;
 };
@@ -52,7 +61,7 @@ QString SpacedHex(const QByteArray &bytes)
 
 std::unique_ptr<platform::SerialPort> DryRunPortFactory::create(const QString &systemName)
 {
-    return std::make_unique<DryRunPort>(systemName, written_);
+    return std::make_unique<DryRunPort>(systemName, written_, replyAwaited_);
 }
 
 QStringList DescribeWrittenFrames(const QByteArray &bytes)

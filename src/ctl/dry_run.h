@@ -27,14 +27,20 @@ public:
     std::unique_ptr<platform::SerialPort> create(const QString &systemName) override;
     // Everything written to any port made here, in order.
     const QByteArray &written() const { return *written_; }
+    // An operation looked for a reply: from then on what it reports is
+    // about a reply nothing could give.
+    bool replyAwaited() const { return *replyAwaited_; }
 
 private:
     std::shared_ptr<QByteArray> written_ = std::make_shared<QByteArray>();
+    std::shared_ptr<bool> replyAwaited_ = std::make_shared<bool>(false);
 };
 
 // The bytes as frames: upper-case hex, two digits a byte, a space between
 // them, then "  # " and what the frame does. Bytes that make no frame get a
 // line of their own saying so.
 QStringList DescribeWrittenFrames(const QByteArray &bytes);
+
+inline const QString kDryRunNoRepliesText = QStringLiteral("试运行不连接设备，收不到应答，应答未检查。");
 
 } // namespace ctl

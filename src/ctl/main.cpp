@@ -21,10 +21,27 @@ QByteArray ReadStandardInput()
     return in.readAll();
 }
 
+QtMessageHandler gQtHandler = nullptr;
+
+// Qt's complaints about the session it starts in (no XDG_RUNTIME_DIR under
+// cron, a service or sudo) are not the command's business: a script reads
+// standard error for what the command did.
+void DropSessionWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: "))
+        && (message.contains(QLatin1String("XDG_RUNTIME_DIR")) || message.contains(QLatin1String("runtime directory"))))
+        return;
+    if (gQtHandler)
+        gQtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    gQtHandler = qInstallMessageHandler(DropSessionWarnings);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

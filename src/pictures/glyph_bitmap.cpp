@@ -116,13 +116,16 @@ QImage UnpackCells(const QByteArray &bits, int cellSize, int width)
 
 int TrimmedWidth(const QImage &image, int step)
 {
+    // Anything drawn counts, greys too: every dot a grey adjust can set
+    // stays inside the width.
+    const qint64 kWhiteValue = ColourValue(qRgb(255, 255, 255));
     int rightmost = -1;
     if (!image.isNull()) {
         const QImage rgb = asRgb(image);
         for (int y = 0; y < rgb.height(); ++y) {
             const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
             for (int x = rgb.width() - 1; x > rightmost; --x) {
-                if (ColourValue(line[x]) == 0) {
+                if (ColourValue(line[x]) != kWhiteValue) {
                     rightmost = x;
                     break;
                 }

@@ -36,8 +36,8 @@ QByteArray PackRows(const QImage &image, qint64 threshold);
 QByteArray PackCells(const QImage &image, int cellSize, qint64 threshold);
 
 // The width a rendered image is trimmed to: past the right-most column that
-// holds a pure black pixel, up to the next multiple of step; step when there
-// is none. Grey pixels do not count.
+// holds ink (any pixel that is not white), up to the next multiple of step;
+// step when there is none.
 int TrimmedWidth(const QImage &image, int step);
 
 // The dots packed bits stand for, as the devices show them: a set bit is a

@@ -94,7 +94,12 @@ QFont LogoFont(const LogoTextStyle &style)
 QFont MessageFont(const QStringList &lines, const MessageStyle &style)
 {
     const int count = std::max<int>(1, int(lines.size()));
-    return RenderFont(style.fontName, style.zoom + style.cellSize / count, style.bold);
+    QFont font = RenderFont(style.fontName, style.zoom + style.cellSize / count, style.bold);
+    // A message is drawn dot for dot, as the devices show it (one bit a dot,
+    // no grey adjust): smoothed, a thin stroke such as a trailing "。" would
+    // be greys the packing drops.
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
 }
 
 QImage RenderLogoText(const QStringList &givenLines, const LogoTextStyle &style)

@@ -670,15 +670,16 @@ void MainWindow::layoutPass()
     QRect book = addressBook_->geometry();
     book.moveTop(caption.bottom() + 1 + twips(600));
     addressBook_->setGeometry(book);
-    otherFunctions_->setBookTop(book.top());
     otherFunctions_->opener().setGeometry(twips(60), book.top() - twips(330), twips(1500), twips(300));
+    otherFunctions_->setBookTop(book.top());
     sendModeChanged();
 }
 
 QRect MainWindow::panelPlaceBelowEditor(int heightTwips) const
 {
-    const QPoint editorTop = captionFrame_->geometry().topLeft() + QPoint(0, twips(kCaptionEditorTop));
-    return QRect(editorTop.x() + twips(120), editorTop.y() + twips(900), twips(9255), twips(heightTwips));
+    // 900 twips below the editor's top as it stands in its frame: so placed
+    // the panel ends above the opener of the other functions.
+    return QRect(twips(kCaptionFrameLeft + 120), twips(kCaptionEditorTop + 900), twips(9255), twips(heightTwips));
 }
 
 void MainWindow::openScrollParameters()
@@ -693,6 +694,9 @@ void MainWindow::openBootScrollEditor()
     if (blocker_->busy())
         return;
     panels_->bringToFront(BootScrollInFront);
+    // Its opener rests now: the keyboard goes on in the editor, not to the
+    // next button beyond the edge.
+    bootPanel_->focusText();
 }
 
 void MainWindow::openStaticLogoPanel()

@@ -15,6 +15,8 @@ void OffEdgeButton::focusInEvent(QFocusEvent *event)
     QPushButton::focusInEvent(event);
     if (QWidget *p = parentWidget()) {
         QRect shown = home_;
+        // Wide enough for its caption while the operator reads it.
+        shown.setWidth(qMax(shown.width(), sizeHint().width()));
         if (shown.right() >= p->width())
             shown.moveRight(p->width() - 1 - shown.height() / 4);
         setGeometry(shown);

@@ -3,6 +3,7 @@
 #include "widgets/twips.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -154,6 +155,15 @@ void SecondaryWindow::hideSplash()
 bool SecondaryWindow::splashShown() const
 {
     return isVisible() && welcome_->isVisibleTo(this);
+}
+
+void SecondaryWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SecondaryWindow::closeEvent(QCloseEvent *event)

@@ -55,6 +55,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes it, as the operator closes any report or help window.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void hideView();

@@ -11,6 +11,7 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "ctl/dry_run.h"
 #include "devices/device_scan.h"
 #include "devices/other_functions.h"
 #include "operation/link_choices.h"
@@ -299,7 +300,8 @@ void CtlFramesTest::switchCommands()
     const CtlRun run = RunCtl(QStringList{"--dry-run", "--home", home.path()} + args);
     QCOMPARE(run.status, int(ctl::ExitOk));
     QCOMPARE(QString::fromLatin1(DryRunBytes(run.out).toHex(' ').toUpper()), frames);
-    QVERIFY(run.err.contains(QStringLiteral("操作完成")));
+    // Nothing was done on a device: no "操作完成"; nothing was waited for.
+    QCOMPARE(run.err, QString());
 }
 
 void CtlFramesTest::refusalsSendNothing_data()
@@ -361,15 +363,16 @@ void CtlFramesTest::maintenanceFrames_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("frames");
-    QTest::newRow("caption information") << QStringList{"--to", "5", "info"} << "5A 5B 05 84 FE";
-    QTest::newRow("static glyph") << QStringList{"--to", "7", "glyph"} << "5A 5B 07 90 55 09";
-    QTest::newRow("address") << QStringList{"address", "5", "--yes"} << "5A 5B FF 11 00 05";
-    QTest::newRow("only deletion") << QStringList{"reset", "--delete", "--yes"} << "5A 5B FF 15 06 00";
+    QTest::addColumn<bool>("reply");   // the command waits for one
+    QTest::newRow("caption information") << QStringList{"--to", "5", "info"} << "5A 5B 05 84 FE" << true;
+    QTest::newRow("static glyph") << QStringList{"--to", "7", "glyph"} << "5A 5B 07 90 55 09" << true;
+    QTest::newRow("address") << QStringList{"address", "5", "--yes"} << "5A 5B FF 11 00 05" << false;
+    QTest::newRow("only deletion") << QStringList{"reset", "--delete", "--yes"} << "5A 5B FF 15 06 00" << false;
     QTest::newRow("baud at all eight rates")
         << QStringList{"reset", "--baud-to", "9600", "--yes"}
-        << QStringList(8, "5A 5B FF 17 77 03").join(' ');
+        << QStringList(8, "5A 5B FF 17 77 03").join(' ') << false;
     QTest::newRow("erase; nothing answers a dry run") << QStringList{"font-library", "LIBRARY"}
-                                                      << "5A 5B FF 90 00";
+                                                      << "5A 5B FF 90 00" << true;
 }
 
 void CtlFramesTest::maintenanceFrames()
@@ -384,6 +387,18 @@ void CtlFramesTest::maintenanceFrames()
     QCOMPARE(run.status, int(ctl::ExitOk));
     const QString hex = QString::fromLatin1(DryRunBytes(run.out).toHex(' ').toUpper());
     QCOMPARE(hex, frames);
+    // No "操作完成" and no reply error: a dry run says once that it gets no
+    // replies, after what it had to say before it waited.
+    QFETCH(bool, reply);
+    QVERIFY2(!run.err.contains(QStringLiteral("操作完成")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("返回错误")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("不存在或没连接")), qPrintable(run.err));
+    if (reply)
+        QVERIFY2(run.err.endsWith(ctl::kDryRunNoRepliesText + QLatin1Char('\n')), qPrintable(run.err));
+    else
+        QVERIFY2(!run.err.contains(ctl::kDryRunNoRepliesText), qPrintable(run.err));
+    if (args.contains(QStringLiteral("info")) || args.contains(QStringLiteral("glyph")))
+        QCOMPARE(run.err, ctl::kDryRunNoRepliesText + QLatin1Char('\n'));
 }
 
 void CtlFramesTest::questionNeedsYes()
@@ -404,6 +419,7 @@ void CtlFramesTest::scanOfflineDryRun()
     QCOMPARE(run.status, int(ctl::ExitOk));
     QCOMPARE(QString::fromLatin1(DryRunBytes(run.out).toHex(' ').toUpper()),
              QStringLiteral("5A 5B 02 16 01 02 5A 5B 03 16 01 02"));
+    QCOMPARE(run.err, ctl::kDryRunNoRepliesText + QLatin1Char('\n'));
 }
 
 void CtlFramesTest::missingPort()

@@ -136,6 +136,7 @@ private slots:
     void addingAnExistingAddress();
     void add0012();
     void add007();
+    void untouchedDescriptionAddsNone();
     void add255Refused();
     void addedEntryIsSavedAtTheEnd();
     void changeSameAddress();
@@ -168,7 +169,9 @@ void AddressBookPanelTest::controls()
     QCOMPARE(list->columnWidth(1), widgets::twips(5900));
     QCOMPARE(r.addressBox()->text(), QStringLiteral("0"));
     QCOMPARE(r.addressBox()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    QCOMPARE(r.noteBox()->text(), QStringLiteral("一号楼大厅东侧电视墙"));
+    // A hint, not a text: nothing the operator would have to delete.
+    QCOMPARE(r.noteBox()->text(), QString());
+    QCOMPARE(r.noteBox()->placeholderText(), QStringLiteral("例如：一号楼大厅东侧电视墙"));
     QCOMPARE(child<QPushButton>(panel, "Command19")->text(), QStringLiteral("添加"));
     QCOMPARE(child<QPushButton>(panel, "Command22")->text(), QStringLiteral("修改"));
     QCOMPARE(child<QPushButton>(panel, "Command23")->text(), QStringLiteral("帮助"));
@@ -250,7 +253,7 @@ void AddressBookPanelTest::addressBoxCheck()
     if (!message.isEmpty())
         QCOMPARE(r.rig.dialogs.messages.first().icon, platform::MessageIcon::Error);
     QCOMPARE(r.addressBox()->text(), box);
-    QCOMPARE(r.noteBox()->text(), QStringLiteral("一号楼大厅东侧电视墙"));   // left alone
+    QCOMPARE(r.noteBox()->text(), QString());   // left alone
 }
 
 void AddressBookPanelTest::typing1234()
@@ -316,6 +319,22 @@ void AddressBookPanelTest::add007()
     QCOMPARE(r.data(), QByteArray("7\r\n\r\n"));
     QCOMPARE(r.ticks(), QByteArray("<missing>"));   // an add writes the data file only
     QCOMPARE(r.panel->title(), QStringLiteral("设备地址队列 -- 共有1条记录"));
+}
+
+void AddressBookPanelTest::untouchedDescriptionAddsNone()
+{
+    // The hint in the empty description box is not a description.
+    PanelRig r;
+    r.typeAddress(QStringLiteral("7"));
+    r.press("Command19");
+    QCOMPARE(r.rows(), QStringList{"7||0"});
+    QCOMPARE(r.data(), QByteArray("7\r\n\r\n"));
+    QCOMPARE(r.noteBox()->text(), QString());
+    // Choosing an entry without a description leaves the box empty, hint shown.
+    r.noteBox()->setText(QStringLiteral("文本"));
+    r.clickRow(0);
+    QCOMPARE(r.noteBox()->text(), QString());
+    QCOMPARE(r.noteBox()->placeholderText(), devices::kDescriptionHint);
 }
 
 void AddressBookPanelTest::add255Refused()
@@ -483,7 +502,7 @@ void AddressBookPanelTest::unwritableProgramFolder()
     QCOMPARE(r.rig.dialogs.messages.first().text,
              QStringLiteral("无法写入文件夹“%1”，设备地址表（data.txt）未能保存。").arg(folder));
     // The program goes on with the entry.
-    QCOMPARE(r.rows(), QStringList{"4|一号楼大厅东侧电视墙|0"});
+    QCOMPARE(r.rows(), QStringList{"4||0"});
     r.rig.dialogs.answers = {true};
     r.clickRow(0);
     r.rightClickRow(0);

@@ -53,6 +53,8 @@ private slots:
     void fontLibraryWithADeviceThatStopsAcknowledging();
     void fontLibraryLongFileToThreeDevices();
     void portThatDoesNotExist();
+    void dryRunWithoutARuntimeFolder_data();
+    void dryRunWithoutARuntimeFolder();
 };
 
 void CaptionctlE2eTest::scrollCaptionOverAPseudoTerminal()
@@ -231,6 +233,37 @@ void CaptionctlE2eTest::portThatDoesNotExist()
     // Nobody listens on that TCP port.
     const Run tcp = Ctl(home.path(), {"--port", "tcp://127.0.0.1:1", "captions", "off"});
     QCOMPARE(tcp.status, 4);
+}
+
+void CaptionctlE2eTest::dryRunWithoutARuntimeFolder_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("logo") << QStringList{"logo", "台标"} << QString();
+    QTest::newRow("slot text") << QStringList{"slot", "3", "text", "通知"} << QString();
+    QTest::newRow("switch") << QStringList{"--to", "5", "display", "endless"} << QString();
+    QTest::newRow("caption information")
+        << QStringList{"--to", "5", "info"} << QStringLiteral("试运行不连接设备，收不到应答，应答未检查。\n");
+}
+
+void CaptionctlE2eTest::dryRunWithoutARuntimeFolder()
+{
+    // As cron or a service starts it: no XDG_RUNTIME_DIR, no platform chosen.
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(QDir(qEnvironmentVariable("CAPTIONPUB_BUILD_DIR")).filePath("captionctl"),
+                  QStringList{"--home", home.path(), "--dry-run"} + args);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(process.readAllStandardOutput().contains("  # "));
+    // Only what the command has to say: no Qt start-up warning, no "操作完成".
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err);
 }
 
 QTEST_GUILESS_MAIN(CaptionctlE2eTest)

@@ -249,9 +249,10 @@ void GlyphBitmapTest::trimmedWidth_data()
     QTest::newRow("black at 15") << 200 << 15 << -1 << 16 << 16;
     QTest::newRow("black at 16") << 200 << 16 << -1 << 16 << 32;
     QTest::newRow("black at 17") << 200 << 17 << -1 << 16 << 32;
-    QTest::newRow("grey does not count") << 200 << 3 << 150 << 16 << 16;
+    QTest::newRow("grey counts") << 200 << 3 << 150 << 16 << 160;
     QTest::newRow("beyond the image") << 20 << 19 << -1 << 16 << 32;
-    QTest::newRow("no black: one cell") << 192 << -1 << 100 << 48 << 48;
+    QTest::newRow("nothing drawn: one cell") << 192 << -1 << -1 << 48 << 48;
+    QTest::newRow("grey in the third cell") << 192 << 10 << 100 << 48 << 144;
     QTest::newRow("black at 47: one cell") << 192 << 47 << -1 << 48 << 48;
     QTest::newRow("black at 48: two cells") << 192 << 48 << -1 << 48 << 96;
 }
@@ -267,7 +268,7 @@ void GlyphBitmapTest::trimmedWidth()
     if (blackColumn >= 0)
         image.setPixel(blackColumn, 2, qRgb(0, 0, 0));
     if (greyColumn >= 0)
-        image.setPixel(greyColumn, 1, qRgb(1, 1, 1));
+        image.setPixel(greyColumn, 1, qRgb(230, 230, 230));   // a light edge: ink all the same
     QCOMPARE(TrimmedWidth(image, step), trimmed);
 }
 

@@ -66,6 +66,8 @@ private slots:
     void openingTakesTheTextAsItStands();
     void characterDownloadSendsThePreview();
     void greyAdjustMovesPreviewAndSend();
+    void trailingPunctuationInPreviewAndSend_data();
+    void trailingPunctuationInPreviewAndSend();
     void typedListEntriesAreRefused_data();
     void typedListEntriesAreRefused();
     void displayParametersOnly();
@@ -271,6 +273,44 @@ void StaticLogoPanelTest::greyAdjustMovesPreviewAndSend()
 
     rig.click("Command31");
     QCOMPARE(UnpackRows(rig.written().mid(16), dark.size()), dark);
+}
+
+void StaticLogoPanelTest::trailingPunctuationInPreviewAndSend_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<int>("dots");
+    for (const QString mark : {QStringLiteral("。"), QStringLiteral("！"), QStringLiteral("，")}) {
+        for (int dots : {16, 32, 48})
+            QTest::addRow("%s %d", qPrintable(mark), dots) << mark << dots;
+    }
+}
+
+void StaticLogoPanelTest::trailingPunctuationInPreviewAndSend()
+{
+    QFETCH(QString, mark);
+    QFETCH(int, dots);
+    PanelRig rig;
+    rig.find<QLineEdit>("Text12")->setText(QString::number(dots));
+    rig.find<QPlainTextEdit>("RichTextBox4")->setPlainText(QStringLiteral("欢迎光临") + mark);
+    rig.panel.updatePreviewNow();
+    const QImage shown = rig.panel.preview().dots();
+    QVERIFY(!shown.isNull());
+
+    rig.click("Command31");
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    const QByteArray bits = rig.written().mid(16);
+    QCOMPARE(UnpackRows(bits, shown.size()), shown);
+    // The right-most set bit lies in the mark's cell, the fifth.
+    const int rowBytes = shown.width() / 8;
+    int lastInk = -1;
+    for (int i = 0; i < bits.size(); ++i) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if (quint8(bits[i]) & (0x80 >> bit))
+                lastInk = std::max(lastInk, i % rowBytes * 8 + bit);
+        }
+    }
+    QVERIFY2(lastInk >= 4 * dots && lastInk < 5 * dots, qPrintable(QString::number(lastInk)));
+    QCOMPARE(shown.width(), (lastInk + 16) / 16 * 16);
 }
 
 void StaticLogoPanelTest::typedListEntriesAreRefused_data()

@@ -66,6 +66,8 @@ private slots:
     void logoHeight();
     void logoTrimmedPastItsLastBlackColumn();
     void logoOfUnusableStyle();
+    void trailingPunctuationKeepsItsDots_data();
+    void trailingPunctuationKeepsItsDots();
     void messageFontShareTheCell_data();
     void messageFontShareTheCell();
     void messageThatDrawsNothing_data();
@@ -167,6 +169,67 @@ void TextRenderTest::logoTrimmedPastItsLastBlackColumn()
     // The grey adjust decides how much of the smoothed edge is dark.
     QVERIFY(darkBits(PackRows(image, DarknessThreshold(-650))) < darkBits(bits));
     QVERIFY(darkBits(bits) < darkBits(PackRows(image, DarknessThreshold(650))));
+}
+
+void TextRenderTest::trailingPunctuationKeepsItsDots_data()
+{
+    QTest::addColumn<bool>("isLogo");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<int>("size");   // dot size of a logo, cell size of a message
+    QTest::addColumn<QString>("font");
+    for (const QString mark : {QStringLiteral("。"), QStringLiteral("！"), QStringLiteral("，")}) {
+        for (int dots : {12, 16, 24, 32, 48})
+            QTest::addRow("logo %s %d", qPrintable(mark), dots) << true << mark << dots << kSong;
+        for (const QString &font : {kSong, kHei}) {
+            for (int cell : {32, 48}) {
+                QTest::addRow("message %s %d %s", qPrintable(mark), cell, qPrintable(font))
+                    << false << mark << cell << font;
+            }
+        }
+    }
+}
+
+void TextRenderTest::trailingPunctuationKeepsItsDots()
+{
+    QFETCH(bool, isLogo);
+    QFETCH(QString, mark);
+    QFETCH(int, size);
+    QFETCH(QString, font);
+    const QString text = QStringLiteral("欢迎光临") + mark;
+    // The bits that go on the line, and the right-most column with a set bit.
+    QImage image;
+    QByteArray bits;
+    int lastInk = -1;
+    if (isLogo) {
+        LogoTextStyle style = logo(size);
+        style.fontName = font;
+        image = RenderLogoText({text}, style);
+        bits = PackRows(image, DarknessThreshold(0));
+        const int rowBytes = image.width() / 8;
+        for (int i = 0; i < bits.size(); ++i) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (quint8(bits[i]) & (0x80 >> bit))
+                    lastInk = std::max(lastInk, i % rowBytes * 8 + bit);
+            }
+        }
+        // The designed trim: the last ink brought up to 16.
+        QCOMPARE(image.width(), (lastInk + 16) / 16 * 16);
+    } else {
+        MessageStyle style = message(size);
+        style.fontName = font;
+        image = RenderMessageText(text + QStringLiteral("      "), style);
+        bits = PackCells(image, size, DarknessThreshold(0));
+        const int cellBytes = size * size / 8;
+        for (int i = 0; i < bits.size(); ++i) {
+            if (bits[i])
+                lastInk = std::max(lastInk, i / cellBytes * size);
+        }
+        QCOMPARE(image.width(), 5 * size);
+    }
+    QVERIFY(!bits.isEmpty());
+    // The mark is the fifth character: its cell holds ink.
+    QVERIFY2(lastInk >= 4 * size && lastInk < 5 * size,
+             qPrintable(QStringLiteral("last ink at %1, width %2").arg(lastInk).arg(image.width())));
 }
 
 void TextRenderTest::logoOfUnusableStyle()

@@ -8,13 +8,19 @@
 #include "platform/gbk_codec.h"
 #include "platform/text_files.h"
 
+#include "captions/send_mode.h"
+#include "devices/widgets/other_functions_menu.h"
 #include "captions/widgets/caption_panel.h"
 #include "pictures/picture_lists.h"
 #include "pictures/text_render.h"
 #include "pictures/widgets/dot_preview.h"
 #include "pictures/widgets/static_logo_panel.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QAbstractItemView>
@@ -33,6 +39,122 @@ struct WindowRig : LinkRig {
     shell::MainWindow window{link, clock, dialogs, settings, dir.path()};
     template <typename T> T *find(const QString &name) { return window.findChild<T *>(name); }
 };
+
+// A control the operator reads or works: its inner parts (a list's
+// viewport, a combo's line edit) are its own business.
+bool IsControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLabel *>(w)
+        || qobject_cast<const QComboBox *>(w) || qobject_cast<const QLineEdit *>(w)
+        || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractScrollArea *>(w)
+        || qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QProgressBar *>(w);
+}
+
+// Shown over the rest on purpose: the prompt box.
+bool IsIntendedOverlay(const QWidget *w)
+{
+    return dynamic_cast<const widgets::StatusOverlay *>(w) != nullptr;
+}
+
+QRect InWindow(const QWidget *w, const QWidget *window)
+{
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+QString NameOf(const QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty())
+        name = QString::fromLatin1(w->metaObject()->className());
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        name += QStringLiteral(" \"%1\"").arg(label->text());
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        name += QStringLiteral(" \"%1\"").arg(button->text());
+    return name;
+}
+
+// A caption wider than its control.
+bool TextDoesNotFit(const QWidget *w)
+{
+    if (const auto *button = qobject_cast<const QPushButton *>(w))
+        return button->fontMetrics().horizontalAdvance(button->text()) + 6 > button->width();
+    if (qobject_cast<const QAbstractButton *>(w))
+        return w->sizeHint().width() > w->width();
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return !label->wordWrap() && !label->text().isEmpty() && label->sizeHint().width() > label->width();
+    return false;
+}
+
+// True when `over` is painted above `under` (later among the children of
+// their nearest common ancestor).
+bool PaintedAbove(const QWidget *over, const QWidget *under)
+{
+    for (const QWidget *a = over; a->parentWidget(); a = a->parentWidget()) {
+        const QWidget *parent = a->parentWidget();
+        if (!parent->isAncestorOf(under))
+            continue;
+        const QWidget *b = under;
+        while (b->parentWidget() != parent)
+            b = b->parentWidget();
+        const QObjectList &order = parent->children();
+        return order.indexOf(const_cast<QWidget *>(a)) > order.indexOf(const_cast<QWidget *>(b));
+    }
+    return false;
+}
+
+// Every visible control of the window that is cut by the window's edges or
+// by its container's, or covered by another visible control or by a panel
+// painted above it. Buttons parked beyond the edge on purpose count only
+// while they have the focus (then they must be inside).
+QStringList LayoutFaults(QWidget &window)
+{
+    QList<QWidget *> controls;
+    QList<QWidget *> containers;
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        bool inner = false;
+        for (QWidget *a = w->parentWidget(); a && a != &window; a = a->parentWidget())
+            inner = inner || IsControl(a);
+        if (inner)
+            continue;
+        if (dynamic_cast<widgets::OffEdgeButton *>(w) && !w->hasFocus())
+            continue;
+        (IsControl(w) ? controls : containers) << w;
+    }
+    QStringList faults;
+    for (QWidget *w : std::as_const(controls)) {
+        const QRect r = InWindow(w, &window);
+        if (!window.rect().contains(r))
+            faults << QStringLiteral("%1 cut by the window's edge").arg(NameOf(w));
+        if (TextDoesNotFit(w))
+            faults << QStringLiteral("%1 cut: its text does not fit").arg(NameOf(w));
+        for (QWidget *a = w->parentWidget(); a && a != &window; a = a->parentWidget()) {
+            if (!InWindow(a, &window).contains(r))
+                faults << QStringLiteral("%1 cut by %2").arg(NameOf(w), NameOf(a));
+        }
+    }
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            QWidget *a = controls[i];
+            QWidget *b = controls[j];
+            if (IsIntendedOverlay(a) || IsIntendedOverlay(b))
+                continue;
+            if (InWindow(a, &window).intersects(InWindow(b, &window)))
+                faults << QStringLiteral("%1 overlaps %2").arg(NameOf(a), NameOf(b));
+        }
+    }
+    for (QWidget *c : std::as_const(containers)) {
+        for (QWidget *w : std::as_const(controls)) {
+            if (c->isAncestorOf(w) || IsIntendedOverlay(c))
+                continue;
+            if (InWindow(c, &window).intersects(InWindow(w, &window)) && PaintedAbove(c, w))
+                faults << QStringLiteral("%1 covered by %2").arg(NameOf(w), NameOf(c));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -68,10 +190,13 @@ private slots:
     void refusedPortChoiceKeepsTheStoredPort();
     void listsCloseWhenDone();
     void offEdgeButtonShowsWhileFocused();
+    void offEdgeButtonsGoBackWhenTheFocusLeaves();
     void firstStartInAnEmptyFolder();
     void startFromAPreparedFolder();
     void settingsFolderThatCannotBeWritten();
     void picture();
+    void noControlCutOrCovered_data();
+    void noControlCutOrCovered();
     void staticLogoPanelOpensAndGoes();
     void pictureTextPanelOpensAndGoes();
     void pictureFontListsAtStartUp();
@@ -852,7 +977,7 @@ void MainWindowTest::offEdgeButtonShowsWhileFocused()
     WindowRig rig;
     rig.window.startUp();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
-    for (const char *name : {"Command43", "Command32"}) {
+    for (const char *name : {"Command43", "Command26", "Command15", "Command32"}) {
         auto *button = rig.find<QPushButton>(name);
         const QRect home = button->geometry();
         QVERIFY(home.left() >= rig.window.width());
@@ -861,7 +986,8 @@ void MainWindowTest::offEdgeButtonShowsWhileFocused()
         // Inside the window while it has the focus, at the same height.
         QVERIFY2(rig.window.rect().contains(button->geometry()), name);
         QCOMPARE(button->geometry().top(), home.top());
-        QCOMPARE(button->size(), home.size());
+        QCOMPARE(button->height(), home.height());
+        QVERIFY2(!TextDoesNotFit(button), name);
         rig.find<QPushButton>("Command4")->setFocus();
         QCOMPARE(button->geometry(), home);
     }
@@ -876,6 +1002,39 @@ void MainWindowTest::offEdgeButtonShowsWhileFocused()
             reached << name;
     }
     QCOMPARE(reached.size(), 2);
+}
+
+void MainWindowTest::offEdgeButtonsGoBackWhenTheFocusLeaves()
+{
+    WindowRig rig;
+    rig.window.startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    const auto parked = [&rig] {
+        QStringList inView;
+        for (auto *w : rig.window.findChildren<QPushButton *>()) {
+            auto *button = dynamic_cast<widgets::OffEdgeButton *>(w);
+            if (button && button->geometry() != button->home())
+                inView << button->objectName() + (button->hasFocus() ? "(focus)" : "");
+        }
+        return inView;
+    };
+    // Tab to the boot message editor's button and press Space.
+    auto *opener = rig.find<QPushButton>("Command43");
+    opener->setFocus();
+    QTest::keyClick(opener, Qt::Key_Space);
+    QCOMPARE(rig.window.currentPanel(), int(shell::BootScrollInFront));
+    // The keyboard goes on in the editor; no other button steps into view.
+    auto *editor = rig.find<QPlainTextEdit>("RichTextBox5");
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+    QCOMPARE(parked(), QStringList());
+    // Tab back to a button beyond the edge, then a click into the editor.
+    auto *back = rig.find<QPushButton>("Command32");
+    back->setFocus();
+    QCOMPARE(parked(), QStringList{"Command32(focus)"});
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+    QCOMPARE(parked(), QStringList());
+    QVERIFY2(LayoutFaults(rig.window).isEmpty(), qPrintable(LayoutFaults(rig.window).join("; ")));
 }
 
 void MainWindowTest::firstStartInAnEmptyFolder()
@@ -1033,6 +1192,70 @@ void MainWindowTest::picture()
             continue;
         QVERIFY2(rig.window.rect().contains(w->geometry()), qPrintable(w->objectName()));
     }
+}
+
+void MainWindowTest::noControlCutOrCovered_data()
+{
+    QTest::addColumn<int>("mode");    // the send mode, for the caption panel
+    QTest::addColumn<int>("panel");   // the panel in front
+    QTest::addColumn<bool>("menu");   // the other functions open
+    const struct {
+        const char *name;
+        int mode;
+        int panel;
+    } views[] = {
+        {"scroll large", captions::ScrollLarge, shell::CaptionPanelInFront},
+        {"scroll small", captions::ScrollSmall, shell::CaptionPanelInFront},
+        {"static large", captions::StaticLarge, shell::CaptionPanelInFront},
+        {"static small", captions::StaticSmall, shell::CaptionPanelInFront},
+        {"scroll parameters", captions::ScrollLarge, shell::ScrollParametersInFront},
+        {"boot scroll", captions::ScrollLarge, shell::BootScrollInFront},
+        {"static logo", captions::ScrollLarge, shell::StaticLogoInFront},
+        {"picture text", captions::ScrollLarge, shell::PictureTextInFront},
+    };
+    for (const auto &view : views) {
+        for (bool menu : {false, true}) {
+            QTest::addRow("%s%s", view.name, menu ? ", other functions" : "")
+                << view.mode << view.panel << menu;
+        }
+    }
+}
+
+void MainWindowTest::noControlCutOrCovered()
+{
+    QFETCH(int, mode);
+    QFETCH(int, panel);
+    QFETCH(bool, menu);
+    WindowRig rig;
+    rig.window.startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    rig.window.chooseSendMode(mode);
+    switch (panel) {
+    case shell::ScrollParametersInFront: QTest::mouseClick(rig.find<QPushButton>("Command5"), Qt::LeftButton); break;
+    case shell::BootScrollInFront: rig.window.openBootScrollEditor(); break;
+    case shell::StaticLogoInFront: rig.window.openStaticLogoPanel(); break;
+    case shell::PictureTextInFront: rig.window.openPictureTextPanel(); break;
+    default: break;
+    }
+    QCOMPARE(rig.window.currentPanel(), panel);
+    if (menu) {
+        auto *opener = rig.find<QLabel>("Label8");
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QCOMPARE(opener->text(), QStringLiteral("收起其他功能"));
+        // The longest of the last operations.
+        QString longest;
+        for (int item = 0; item < devices::kMenuItemCount; ++item) {
+            if (devices::LastOperationText(item).size() > longest.size())
+                longest = devices::LastOperationText(item);
+        }
+        rig.window.otherFunctions().lastOperation().setText(longest);
+    }
+    QApplication::processEvents();
+    const QString file = QStringLiteral("captionpub-layout-%1.png")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[ ,]+"), "-"));
+    QVERIFY(rig.window.grab().save(QDir::temp().filePath(file)));
+    const QStringList faults = LayoutFaults(rig.window);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -5,6 +5,8 @@
 #include "shell/main_window.h"
 #include "support/link_rig.h"
 
+#include "link/command_frame.h"
+
 #include "captions/widgets/caption_panel.h"
 #include "devices/widgets/address_book_panel.h"
 #include "devices/widgets/other_functions_menu.h"
@@ -56,6 +58,8 @@ class OtherFunctionsMenuTest : public QObject {
     Q_OBJECT
 private slots:
     void openerTogglesThePanel();
+    void everyItemRunsOnAClick_data();
+    void everyItemRunsOnAClick();
     void itemCaptionsAndLastOperation();
     void itemsSend_data();
     void itemsSend();
@@ -105,6 +109,114 @@ void OtherFunctionsMenuTest::openerTogglesThePanel()
     QVERIFY(!menu.item(devices::kHelpItem).isVisible());
     QVERIFY(rig.window.addressBook().isVisible());
     QVERIFY(rig.window.linkBar().statusFrame().isVisible());
+}
+
+void OtherFunctionsMenuTest::everyItemRunsOnAClick_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("effect");   // what the click does
+    QTest::addColumn<QByteArray>("bytes");  // what goes out, after a choice in a list
+    const auto send = [](int item, const char *bytes) {
+        QTest::addRow("%s", qPrintable(devices::MenuItemCaption(item))) << item << QStringLiteral("send") << hex(bytes);
+    };
+    send(0, "5A 5B FF 13 00 08 00");
+    send(1, "5A 5B FF 13 00 0A 00");
+    send(2, "5A 5B FF 19 00 00");
+    send(3, "5A 5B FF 19 01 00");
+    send(4, "5A 5B FF 15 05 00");
+    send(12, "5A 5B FF 13 00 0C 00");
+    send(13, "5A 5B FF 13 00 0D 00");
+    send(14, "5A 5B FF 13 00 10 00");
+    send(17, "5A 5B FF 13 00 09 00");
+    send(18, "5A 5B FF 13 00 0A 00");
+    send(19, "5A 5B FF 13 00 11 00");
+    const auto row = [](int item, const char *effect, const QByteArray &bytes = {}) {
+        QTest::addRow("%s", qPrintable(devices::MenuItemCaption(item))) << item << QString::fromLatin1(effect) << bytes;
+    };
+    row(5, "baud list", devlink::BaudCommand(3));
+    row(11, "display sets", hex("5A 5B FF 13 01 03 00"));
+    row(6, "readback");
+    row(7, "readback");
+    row(8, "readback");
+    row(9, "factory reset");
+    row(10, "address entry");
+    row(15, "disabled");
+    row(16, "disabled");
+    row(devices::kHelpItem, "help");
+}
+
+void OtherFunctionsMenuTest::everyItemRunsOnAClick()
+{
+    QFETCH(int, item);
+    QFETCH(QString, effect);
+    QFETCH(QByteArray, bytes);
+    WindowRig rig;
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    rig.dialogs.answers = {true, true};
+    auto &menu = rig.menu();
+    auto &form2 = rig.window.secondaryWindow();
+    // Press and release, as separate events, as a hand does it.
+    const auto press = [](QWidget &w) { QTest::mousePress(&w, Qt::LeftButton, {}, w.rect().center()); };
+    const auto release = [](QWidget &w) { QTest::mouseRelease(&w, Qt::LeftButton, {}, w.rect().center()); };
+
+    // The opener opens the panel on the release.
+    press(menu.opener());
+    QVERIFY(!menu.isOpen());
+    release(menu.opener());
+    QVERIFY(menu.isOpen());
+    QVERIFY(menu.panel().isVisible());
+
+    auto &label = menu.item(item);
+    QVERIFY(label.isVisible());
+    const QString before = menu.lastOperation().text();
+    press(label);
+    // Nothing happens on the press.
+    QCOMPARE(menu.lastOperation().text(), before);
+    QCOMPARE(rig.sent(), QByteArray());
+    QVERIFY(rig.dialogs.questions.isEmpty());
+    QVERIFY(!form2.isVisible());
+    release(label);
+    QApplication::processEvents();
+
+    if (effect == "disabled") {
+        QCOMPARE(menu.lastOperation().text(), before);
+        QCOMPARE(rig.sent(), QByteArray());
+        return;
+    }
+    if (effect == "help") {
+        QVERIFY(form2.isVisible());
+        QCOMPARE(form2.windowTitle(), QStringLiteral("使用帮助---其他功能"));
+        return;
+    }
+    QCOMPARE(menu.lastOperation().text(), devices::LastOperationText(item));
+    if (effect == "send") {
+        QCOMPARE(rig.sent().toHex(' '), bytes.toHex(' '));
+        QCOMPARE(rig.flashes, QStringList{"操作完成"});
+    } else if (effect == "baud list" || effect == "display sets") {
+        // The list stays open after the release, for the choice.
+        QComboBox &list = effect == "baud list" ? static_cast<QComboBox &>(rig.window.linkBar().baudList())
+                                                : static_cast<QComboBox &>(menu.displaySets());
+        QAbstractItemView *view = list.view();
+        QVERIFY(view->window()->isVisible());
+        QCOMPARE(rig.sent(), QByteArray());
+        const QPoint choice = view->visualRect(view->model()->index(3, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, choice);
+        QApplication::processEvents();
+        QVERIFY(!view->window()->isVisible());
+        QCOMPARE(rig.sent().toHex(' '), bytes.toHex(' '));
+        QCOMPARE(list.currentIndex(), 3);
+    } else if (effect == "readback") {
+        QVERIFY(!rig.sent().isEmpty() || !rig.dialogs.messages.isEmpty());
+    } else if (effect == "factory reset") {
+        QVERIFY(form2.isVisible());
+        QCOMPARE(form2.currentView(), static_cast<QWidget *>(&rig.window.factoryResetView()));
+    } else if (effect == "address entry") {
+        QVERIFY(form2.isVisible());
+        QCOMPARE(form2.currentView(), static_cast<QWidget *>(&rig.window.addressEntryView()));
+    } else {
+        QFAIL(qPrintable(effect));
+    }
 }
 
 void OtherFunctionsMenuTest::itemCaptionsAndLastOperation()

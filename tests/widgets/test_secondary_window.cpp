@@ -59,6 +59,8 @@ private slots:
     void doesNotBlock();
     void closingEnablesTheOwnerAndShowsTheBoxAgain();
     void hidingIsNotClosing();
+    void escapeCloses_data();
+    void escapeCloses();
     void reportPlace();
     void splash();
     void splashGivesWayToText();
@@ -160,6 +162,33 @@ void SecondaryWindowTest::closingEnablesTheOwnerAndShowsTheBoxAgain()
     QVERIFY(!form.isVisible());
     QVERIFY(owner.isEnabled());
     QVERIFY(form.textBox()->isVisibleTo(&form));
+}
+
+void SecondaryWindowTest::escapeCloses_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("report") << QString();
+    QTest::newRow("help") << QStringLiteral("使用帮助---其他功能");
+}
+
+void SecondaryWindowTest::escapeCloses()
+{
+    QFETCH(QString, title);
+    QWidget owner;
+    owner.show();
+    widgets::SecondaryWindow form(&owner);
+    int closed = 0;
+    form.setOnClosed([&closed] { ++closed; });
+    form.ShowTextWindow(title, kReport, 4500, 5000, 5300, 5200);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Where the operator's keys go: the text box, which has the focus.
+    form.activateWindow();
+    form.textBox()->setFocus();
+    QTest::keyClick(form.textBox(), Qt::Key_A);   // other keys do nothing
+    QVERIFY(form.isVisible());
+    QTest::keyClick(form.textBox(), Qt::Key_Escape);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(closed, 1);
 }
 
 void SecondaryWindowTest::hidingIsNotClosing()

@@ -88,4 +88,9 @@ void BootScrollPanel::setMessageText(const QString &crlfText)
     editor_->setPlainText(settings::fromCrLf(crlfText));
 }
 
+void BootScrollPanel::focusText()
+{
+    editor_->setFocus();
+}
+
 } // namespace captions

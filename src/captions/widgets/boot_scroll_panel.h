@@ -26,6 +26,9 @@ public:
     QString messageText() const;
     void setMessageText(const QString &crlfText);
 
+    // The keyboard goes on in the editor.
+    void focusText();
+
     // 9255 x 2630 twips.
     static QSize designSize();
 

@@ -89,7 +89,8 @@ AddressBookPanel::AddressBookPanel(platform::Dialogs &dialogs, const settings::S
 
     noteLabel_ = new QLabel(QStringLiteral("地址说明"), this);
     noteLabel_->setGeometry(twipsRect(1600, boxTop, 820, boxHeight));
-    noteBox_ = new QLineEdit(kSampleDescription, this);
+    noteBox_ = new QLineEdit(this);
+    noteBox_->setPlaceholderText(kDescriptionHint);
     noteBox_->setObjectName(QStringLiteral("Text8_1"));
     noteBox_->setGeometry(twipsRect(2420, boxTop, 4660, boxHeight));
     // Both boxes run the address check, so no edit of either leaves a bad

@@ -86,6 +86,7 @@ private:
     std::function<void()> onHelp_;
 };
 
-inline const QString kSampleDescription = QStringLiteral("一号楼大厅东侧电视墙");
+// The description box's hint while it is empty; never stored.
+inline const QString kDescriptionHint = QStringLiteral("例如：一号楼大厅东侧电视墙");
 
 } // namespace devices

@@ -86,9 +86,19 @@ MenuItemLabel::MenuItemLabel(const QString &caption, QWidget *parent) : QLabel(c
 
 void MenuItemLabel::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && isEnabled() && onClick)
-        onClick();
+    if (event->button() == Qt::LeftButton)
+        pressed_ = true;
     QLabel::mousePressEvent(event);
+}
+
+void MenuItemLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = event->button() == Qt::LeftButton && pressed_ && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click && isEnabled() && onClick)
+        onClick();
 }
 
 void MenuItemLabel::mouseMoveEvent(QMouseEvent *event)
@@ -187,9 +197,8 @@ OtherFunctionsMenu::OtherFunctionsMenu(operation::OperationContext &ctx, widgets
     displaySets_->setEnabled(false);
     connect(displaySets_, &QComboBox::activated, this, &OtherFunctionsMenu::chooseDisplaySet);
 
-    // The diagnostic controls share the row of the last-operation label and
-    // the help item, above the panel: the panel's foot lies below the
-    // window's edge.
+    // The diagnostic controls stand in a row of their own above the panel:
+    // the panel's foot lies below the window's edge.
     diagnostics_ = new QWidget(window);
     diagnostics_->setObjectName(QStringLiteral("DiagnosticRow"));
     diagnostics_->hide();
@@ -197,22 +206,22 @@ OtherFunctionsMenu::OtherFunctionsMenu(operation::OperationContext &ctx, widgets
     videoChoices_->setObjectName(QStringLiteral("Combo28"));
     videoChoices_->addItems(VideoBackgroundItems());
     videoChoices_->setToolTip(QStringLiteral("视频背景与描边：外屏、内部底色或字符描边"));
-    videoChoices_->setGeometry(twipsRect(0, 0, 1100, 330));
+    videoChoices_->setGeometry(twipsRect(0, 0, 1100, 300));
     videoButton_ = new QPushButton(QStringLiteral("设置"), diagnostics_);
     videoButton_->setObjectName(QStringLiteral("Command9"));
     videoButton_->setToolTip(QStringLiteral("把左边选择的视频背景或描边发给全部设备"));
-    videoButton_->setGeometry(twipsRect(1160, 0, 640, 330));
+    videoButton_->setGeometry(twipsRect(1160, 0, 640, 300));
     connect(videoButton_, &QPushButton::clicked, this, &OtherFunctionsMenu::sendVideoBackground);
     diagnosticSelectors_ = new QComboBox(diagnostics_);
     diagnosticSelectors_->setObjectName(QStringLiteral("Combo6"));
     for (int s = 0; s < kDiagnosticSelectorCount; ++s)
         diagnosticSelectors_->addItem(QString::number(s));
     diagnosticSelectors_->setToolTip(QStringLiteral("诊断读出的内容（0～4）"));
-    diagnosticSelectors_->setGeometry(twipsRect(1980, 0, 640, 330));
+    diagnosticSelectors_->setGeometry(twipsRect(1980, 0, 640, 300));
     diagnosticButton_ = new QPushButton(QStringLiteral("诊断读出"), diagnostics_);
     diagnosticButton_->setObjectName(QStringLiteral("Command16"));
     diagnosticButton_->setToolTip(QStringLiteral("读出的数据以十六进制显示在字幕编辑框中，未读到时显示 Err"));
-    diagnosticButton_->setGeometry(twipsRect(2680, 0, 1000, 330));
+    diagnosticButton_->setGeometry(twipsRect(2680, 0, 1000, 300));
     connect(diagnosticButton_, &QPushButton::clicked, this, &OtherFunctionsMenu::readDiagnostic);
 }
 
@@ -245,9 +254,15 @@ void OtherFunctionsMenu::layOut()
 {
     const int top = bookTop_ + twips(200);
     panel_->setGeometry(0, top, twips(9530), twips(2550));
-    items_[kHelpItem]->setGeometry(twips(8320), top - twips(350), twips(1220), twips(330));
-    lastOperation_->setGeometry(twips(80), top - twips(350), twips(4300), twips(330));
-    diagnostics_->setGeometry(twips(4500), top - twips(350), twips(3700), twips(330));
+    // The last operation and the help item on the opener's row, the help
+    // item's right edge with the last group's: the window is narrower than
+    // the panel. The diagnostic row between that row and the groups.
+    const QRect opener = opener_->geometry();
+    const int helpLeft = twips(kGroupLefts[3] + 2200 - 1220);
+    items_[kHelpItem]->setGeometry(helpLeft, opener.top(), twips(1220), opener.height());
+    lastOperation_->setGeometry(opener.right() + 1 + twips(80), opener.top(),
+                                helpLeft - twips(60) - (opener.right() + 1 + twips(80)), opener.height());
+    diagnostics_->setGeometry(twips(4500), opener.bottom() + 1 + twips(15), twips(3700), twips(300));
 }
 
 void OtherFunctionsMenu::hoverItem(int labelIndex)

@@ -23,7 +23,9 @@ class PopupList;
 
 namespace devices {
 
-// One item of the menu: a label that reports clicks and the pointer.
+// One item of the menu: a label that reports clicks and the pointer. A
+// click is a press and a release on the item, as with a button: what the
+// item opens stays open after the release.
 class MenuItemLabel : public QLabel {
 public:
     MenuItemLabel(const QString &caption, QWidget *parent);
@@ -32,8 +34,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+
+private:
+    bool pressed_ = false;
 };
 
 // The item captions by label index (Label2 0 to 19), and the help item (20).
