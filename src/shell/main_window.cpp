@@ -119,7 +119,8 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     overlay_ = new widgets::StatusOverlay(clock, this);
     context_ = std::make_unique<operation::OperationContext>(
         operation::OperationContext{link, clock, dialogs, settings_, *overlay_,
-                                    [this] { linkBar_->resetPortToClosed(); }});
+                                    [this] { linkBar_->resetPortToClosed(); },
+                                    [this] { linkBar_->showClosedForThisRun(); }});
     panels_ = new PanelStack(this);
     buildTopRow();
     linkBar_ = new LinkBar(*context_, *blocker_, this);
