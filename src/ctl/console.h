@@ -61,6 +61,9 @@ public:
     void ShowPrompt(const QString &text) override;
     void FlashPrompt(const QString &text, int ms) override;
     void HidePrompt() override;
+    // On a terminal, the line rewritten in place, as the other progress.
+    void ShowSendProgress(const QString &text) override;
+    void HideSendProgress() override;
 
 private:
     Console &console_;

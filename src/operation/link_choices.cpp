@@ -60,7 +60,7 @@ BaudChoiceResult ChooseBaud(OperationContext &ctx, int index, bool startingUp)
     result.closeBaudList = true;
     ctx.settings.ensureFolder();
     devlink::PortSession session = PortSessionFor(ctx);
-    if (!session.open(0) || !session.write(devlink::BaudCommand(quint8(index))))
+    if (!session.open(0) || !session.write(devlink::BaudCommand(quint8(index))) || !session.drain())
         return result;
     result.sent = true;
     ctx.prompts.FlashPrompt(kDoneText, 1000);

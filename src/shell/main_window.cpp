@@ -140,6 +140,7 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     secondary_->setOnClosed([this] { holdForReport(false); });
     onSplash_ = [this](bool on) { on ? secondary_->showSplash() : secondary_->hideSplash(); };
     progress_ = new widgets::ProgressWindow(this);
+    overlay_->setProgressWindow(progress_);
     addressBook_->setOnScan([this] { scanDevices(); });
     buildMaintenance();
 }
