@@ -83,8 +83,8 @@ public:
     // system still hold is gone and, since a port may not see the last part
     // of the way (a pseudo-terminal, an adapter's own buffer, a network
     // server), the wire time of everything written has passed, counted at a
-    // rate 2 % slow. Bounded by that wire time plus a margin. Returns the fault of a port that failed
-    // meanwhile, 0 otherwise.
+    // rate 2 % slow. Bounded by that wire time plus a margin. Returns the
+    // fault of a port that failed meanwhile, 0 otherwise.
     int WaitOutputDrained(const DrainProgress &progress = {});
     // How long until the output has left, as WaitOutputDrained counts it.
     qint64 outputLeftMs() const;

@@ -1,8 +1,8 @@
 #include "operation/port_faults.h"
 
 #include "link/device_link.h"
-#include "platform/dialogs.h"
 #include "operation/prompts.h"
+#include "platform/dialogs.h"
 #include "platform/serial_port.h"
 
 #include <memory>
