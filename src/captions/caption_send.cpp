@@ -33,7 +33,8 @@ bool GDFS_ZK(operation::OperationContext &ctx, const devlink::Destination &desti
     if (!session.open()
         || !session.write({{devlink::ScrollTextHeader(destination, sendKind), 20},
                            {devlink::ScrollTextSizeBlock(fontCode, quint16(codes.size())), 20},
-                           {codes}})) {
+                           {codes}})
+        || !session.drain()) {
         ctx.prompts.HidePrompt();
         return false;
     }
@@ -76,7 +77,8 @@ std::optional<devlink::Destination> SendBootScrollText(operation::OperationConte
         return std::nullopt;
     }
     devlink::PortSession session = operation::PortSessionFor(ctx);
-    if (!session.open() || !WriteBootScroll(session, *destination, fontCode, codes, false)) {
+    if (!session.open() || !WriteBootScroll(session, *destination, fontCode, codes, false)
+        || !session.drain()) {
         ctx.prompts.HidePrompt();
         if (portFault)
             *portFault = true;
@@ -97,7 +99,8 @@ bool SendStaticText(operation::OperationContext &ctx, const devlink::Destination
     devlink::PortSession session = operation::PortSessionFor(ctx);
     if (!session.open()
         || !session.write({{devlink::StaticTextHeader(destination, options, quint16(codes.size())), 5},
-                           {codes}})) {
+                           {codes}})
+        || !session.drain()) {
         ctx.prompts.HidePrompt();
         return false;
     }

@@ -15,7 +15,8 @@
 namespace captions {
 
 // 0x22: header, 20 ms, size block, 20 ms, the codes (EncodeDeviceText);
-// then the completion prompt and the port is closed. False when a port fault
+// once they have left the port, the completion prompt, and the port is
+// closed. False when a port fault
 // stopped it.
 bool GDFS_ZK(operation::OperationContext &ctx, const devlink::Destination &destination,
              const QByteArray &codes, quint8 sendKind, quint8 fontCode);

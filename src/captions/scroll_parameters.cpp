@@ -181,7 +181,8 @@ bool SendScrollParameters(operation::OperationContext &ctx, const ScrollPanelVal
     devlink::PortSession session = operation::PortSessionFor(ctx);
     if (!session.open()
         || !session.write({{devlink::ScrollParametersHeader(*destination), 5},
-                           {devlink::ScrollParametersBlock(p)}}))
+                           {devlink::ScrollParametersBlock(p)}})
+        || !session.drain())
         return false;
     ctx.prompts.FlashPrompt(operation::kSetDoneText, 1000);
     session.close();

@@ -95,4 +95,14 @@ void ConsolePrompts::HidePrompt()
     console_.endProgress();
 }
 
+void ConsolePrompts::ShowSendProgress(const QString &text)
+{
+    console_.progress(text);
+}
+
+void ConsolePrompts::HideSendProgress()
+{
+    console_.endProgress();
+}
+
 } // namespace ctl

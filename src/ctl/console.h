@@ -67,6 +67,9 @@ public:
     void HidePrompt() override;
     // A dry run completes nothing on a device: no "操作完成".
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
+    // On a terminal, the line rewritten in place, as the other progress.
+    void ShowSendProgress(const QString &text) override;
+    void HideSendProgress() override;
 
 private:
     Console &console_;

@@ -68,6 +68,14 @@ QString SerialErrorText(int fault, const QString &portItem, const QString &syste
     return texts.value(fault, QString::number(fault));
 }
 
+qint64 WireTimeMs(qint64 bytes, int baud)
+{
+    if (bytes <= 0)
+        return 0;
+    const qint64 rate = baud > 0 ? baud : 1200;
+    return (bytes * 10 * 1000 + rate - 1) / rate;
+}
+
 DeviceLink::DeviceLink(PortFactory &factory, platform::Clock &clock, Resolver resolve)
     : factory_(factory), clock_(clock), resolve_(std::move(resolve))
 {
@@ -126,6 +134,7 @@ int DeviceLink::openPort()
     if (!port_)
         return platform::FaultInvalidPort;
     port_->setBaudRate(baud_);
+    outputDoneAtMs_ = 0;
     return port_->open();
 }
 
@@ -140,32 +149,62 @@ int DeviceLink::OpenPortIfClosed(int settleMs)
     return platform::FaultNone;
 }
 
-qint64 DeviceLink::drainBoundMs(qint64 queued) const
-{
-    // 10 bits a byte on the wire, plus a margin for the driver and adapter.
-    const int baud = baud_ > 0 ? baud_ : 1200;
-    return queued * 10 * 1000 / baud + 500;
-}
+namespace {
+// For a driver or an adapter that holds bytes a little longer than the wire
+// needs.
+constexpr qint64 kDrainMarginMs = 500;
+// The longest single pause while the wire time runs: a port that fails is
+// noticed within it, and the progress moves on.
+constexpr qint64 kDrainSliceMs = 100;
+// A port's clock may run this much slower than its nominal rate and still
+// be read by the devices; the bytes are counted as gone only once even
+// such a port has sent them. It also covers the moment an adapter or a
+// network server takes before it starts sending.
+constexpr qint64 kSlowRatePercent = 2;
 
-void DeviceLink::WaitOutputDrained()
+qint64 slowWireTimeMs(qint64 bytes, int baud)
+{
+    return WireTimeMs(bytes, baud) * (100 + kSlowRatePercent) / 100;
+}
+} // namespace
+
+qint64 DeviceLink::outputLeftMs() const
 {
     if (!isOpen())
-        return;
+        return 0;
+    const qint64 onWire = outputDoneAtMs_ - clock_.nowMs();
+    return qMax<qint64>(0, qMax(onWire, WireTimeMs(port_->bytesToWrite(), baud_)));
+}
+
+int DeviceLink::WaitOutputDrained(const DrainProgress &progress)
+{
+    if (!isOpen())
+        return platform::FaultNone;
     const qint64 start = clock_.nowMs();
-    qint64 bound = drainBoundMs(port_->bytesToWrite());
-    while (port_->bytesToWrite() > 0 && port_->pendingFault() == platform::FaultNone) {
-        if (clock_.nowMs() - start > bound)
-            break;
-        clock_.pause(2);
+    const qint64 giveUpAt =
+        qMax(outputDoneAtMs_, start + WireTimeMs(port_->bytesToWrite(), baud_)) + kDrainMarginMs;
+    for (;;) {
+        if (const int fault = port_->pendingFault())
+            return fault;
+        const qint64 now = clock_.nowMs();
+        const qint64 onWire = outputDoneAtMs_ - now;
+        const qint64 queued = port_->bytesToWrite();
+        // A queue that does not shrink past the bound is the adapter's
+        // business; the bytes have had their time.
+        if ((onWire <= 0 && queued <= 0) || now >= giveUpAt)
+            return platform::FaultNone;
+        if (progress)
+            progress(qMax(onWire, WireTimeMs(queued, baud_)));
+        clock_.pause(onWire > 0 ? int(qMin(onWire, kDrainSliceMs)) : 2);
     }
 }
 
-int DeviceLink::ClosePort()
+int DeviceLink::ClosePort(const DrainProgress &progress)
 {
     clock_.pause(100);
     int fault = platform::FaultNone;
     if (isOpen()) {
-        WaitOutputDrained();
+        WaitOutputDrained(progress);
         fault = port_->pendingFault();
         port_->close();
     }
@@ -191,9 +230,16 @@ QString DeviceLink::faultText(int fault) const
 
 int DeviceLink::write(const QByteArray &bytes)
 {
-    const int fault = isOpen() ? port_->write(bytes) : int(platform::FaultPortNotOpen);
+    if (!isOpen()) {
+        traffic_->written(bytes, platform::FaultPortNotOpen);
+        return platform::FaultPortNotOpen;
+    }
+    const int fault = port_->write(bytes);
     traffic_->written(bytes, fault);
-    return fault;
+    if (fault)
+        return fault;
+    outputDoneAtMs_ = qMax(outputDoneAtMs_, clock_.nowMs()) + slowWireTimeMs(bytes.size(), baud_);
+    return platform::FaultNone;
 }
 
 qint64 DeviceLink::bytesToWrite() const

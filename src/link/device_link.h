@@ -40,6 +40,13 @@ private:
 // portItem is the port list's text ("COM3"), systemName the port it stands for.
 QString SerialErrorText(int fault, const QString &portItem, const QString &systemName);
 
+// The time bytes take on a line at baud (10 bits a byte: start, 8 data,
+// stop), in whole milliseconds rounded up.
+qint64 WireTimeMs(qint64 bytes, int baud);
+
+// Told while output drains: the time left at the line's rate.
+using DrainProgress = std::function<void(qint64 msLeft)>;
+
 class DeviceLink {
 public:
     // resolve maps a COM number to a system port name.
@@ -70,13 +77,19 @@ public:
     // pauses. Returns a fault met while the port was open (0 when it was
     // sound), so a sender does not count as done what may not have reached
     // the devices.
-    int ClosePort();
+    int ClosePort(const DrainProgress &progress = {});
     // Closes a port through which nothing was written: there is no output
     // to let go first, so only the pause after closing is kept.
     int CloseUnusedPort();
-    // Waits until the output has left the port, bounded by the wire time of
-    // what is queued plus a margin, or until the port fails.
-    void WaitOutputDrained();
+    // Waits until the output has left the port: until what the port and the
+    // system still hold is gone and, since a port may not see the last part
+    // of the way (a pseudo-terminal, an adapter's own buffer, a network
+    // server), the wire time of everything written has passed, counted at a
+    // rate 2 % slow. Bounded by that wire time plus a margin. Returns the
+    // fault of a port that failed meanwhile, 0 otherwise.
+    int WaitOutputDrained(const DrainProgress &progress = {});
+    // How long until the output has left, as WaitOutputDrained counts it.
+    qint64 outputLeftMs() const;
     // The fault as the operator reads it, naming this link's port.
     QString faultText(int fault) const;
 
@@ -98,7 +111,6 @@ public:
 private:
     int openPort();
     void ensurePort();
-    qint64 drainBoundMs(qint64 queued) const;
 
     PortFactory &factory_;
     platform::Clock &clock_;
@@ -108,6 +120,8 @@ private:
     QString portSystemName_;
     int portNumber_ = 1;
     int baud_ = 115200;
+    // When the last byte written will have left at the line's rate.
+    qint64 outputDoneAtMs_ = 0;
 };
 
 } // namespace devlink

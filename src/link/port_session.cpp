@@ -7,8 +7,9 @@
 
 namespace devlink {
 
-PortSession::PortSession(DeviceLink &link, FaultReport report)
-    : link_(link), report_(std::move(report))
+PortSession::PortSession(DeviceLink &link, FaultReport report,
+                         DrainProgress progress)
+    : link_(link), report_(std::move(report)), progress_(std::move(progress))
 {
 }
 
@@ -49,13 +50,11 @@ bool PortSession::write(const QList<FramePart> &parts)
     for (const FramePart &part : parts) {
         if (const int fault = WriteBlocks(link_, part.bytes)) {
             fail(fault);
-            link_.ClosePort();
-            opened_ = false;
-            closed_ = true;
+            abandon();
             return false;
         }
-        if (part.drainAfter)
-            link_.WaitOutputDrained();
+        if (part.drainAfter && !drain())
+            return false;
         if (part.pauseAfterMs > 0)
             link_.clock().pause(part.pauseAfterMs);
     }
@@ -67,9 +66,36 @@ void PortSession::pause(int ms)
     link_.clock().pause(ms);
 }
 
-void PortSession::drain()
+void PortSession::abandon()
 {
-    link_.WaitOutputDrained();
+    link_.ClosePort();
+    opened_ = false;
+    closed_ = true;
+}
+
+int PortSession::reporting(const std::function<int(const DrainProgress &)> &wait)
+{
+    bool told = false;
+    const int fault = wait([&](qint64 msLeft) {
+        told = true;
+        if (progress_)
+            progress_(msLeft);
+    });
+    if (told && progress_)
+        progress_(0);
+    return fault;
+}
+
+bool PortSession::drain()
+{
+    if (!ok())
+        return false;
+    if (const int fault = reporting([this](const DrainProgress &p) { return link_.WaitOutputDrained(p); })) {
+        fail(fault);
+        abandon();
+        return false;
+    }
+    return true;
 }
 
 bool PortSession::close()
@@ -77,7 +103,7 @@ bool PortSession::close()
     link_.trafficLog().endFrames();
     if (closed_)
         return ok();   // a fault closed it already
-    const int fault = link_.ClosePort();
+    const int fault = reporting([this](const DrainProgress &p) { return link_.ClosePort(p); });
     opened_ = false;
     closed_ = true;
     fail(fault);

@@ -4,13 +4,13 @@
 // closes the port and is reported once, at the moment it happens, to whoever
 // shows it; the session itself shows nothing.
 
+#include "link/device_link.h"
+
 #include <QByteArray>
 #include <QList>
 #include <functional>
 
 namespace devlink {
-
-class DeviceLink;
 
 // One write of a frame and what follows it.
 struct FramePart {
@@ -24,7 +24,9 @@ public:
     // Called once with the first fault (a port fault number).
     using FaultReport = std::function<void(int fault)>;
 
-    PortSession(DeviceLink &link, FaultReport report);
+    // progress is told how long the output has left while the session waits
+    // for it, and 0 once each wait is over.
+    PortSession(DeviceLink &link, FaultReport report, DrainProgress progress = {});
     // A port the session opened and left open is closed (a fault then found
     // is reported like any other).
     ~PortSession();
@@ -39,7 +41,10 @@ public:
     bool write(const QList<FramePart> &parts);
     bool write(const QByteArray &bytes) { return write(QList<FramePart>{{bytes}}); }
     void pause(int ms);
-    void drain();
+    // Waits until everything written has left the port (see
+    // DeviceLink::WaitOutputDrained). A sender says done only after this: a
+    // port that fails meanwhile is reported and closed, and it is false.
+    bool drain();
     // Closes with the link's pauses. A fault met while the port was open and
     // not yet reported is reported now. True when the whole session was sound.
     bool close();
@@ -52,9 +57,13 @@ public:
 
 private:
     void fail(int fault);
+    // Runs a wait of the link with the progress report, ending it with 0.
+    int reporting(const std::function<int(const DrainProgress &)> &wait);
+    void abandon();
 
     DeviceLink &link_;
     FaultReport report_;
+    DrainProgress progress_;
     int fault_ = 0;
     bool opened_ = false;
     bool closed_ = false;

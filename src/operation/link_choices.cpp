@@ -60,7 +60,7 @@ BaudChoiceResult ChooseBaud(OperationContext &ctx, int index, bool startingUp)
     result.closeBaudList = true;
     ctx.settings.ensureFolder();
     devlink::PortSession session = PortSessionFor(ctx);
-    if (!session.open(0) || !session.write(devlink::BaudCommand(quint8(index))))
+    if (!session.open(0) || !session.write(devlink::BaudCommand(quint8(index))) || !session.drain())
         return result;
     result.sent = true;
     ctx.prompts.FlashPrompt(kDoneText, 1000);
@@ -102,7 +102,13 @@ void TestPortAtStartup(OperationContext &ctx, int portIndex)
 {
     if (portIndex <= 0)
         return;
-    devlink::PortSession session = PortSessionFor(ctx);
+    // The operator chose this port in an earlier run and has not chosen
+    // otherwise: a missing port is told, but the choice is kept.
+    devlink::PortSession session(ctx.link, [&ctx](int fault) {
+        ctx.dialogs.message(kSerialErrorTitle, ctx.link.faultText(fault), platform::MessageIcon::Error);
+        if (fault == platform::FaultInvalidPort && ctx.storedPortMissing)
+            ctx.storedPortMissing();
+    });
     if (session.open())
         session.closeUnused();
 }

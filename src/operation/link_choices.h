@@ -47,7 +47,8 @@ struct LinkRestore {
 LinkRestore ConfigureLinkAtStartup(OperationContext &ctx);
 
 // The end of start-up: open and close the chosen port once, so a missing or
-// busy port is reported at once.
+// busy port is reported at once. A missing port leaves COM.TXT as it is
+// (see OperationContext::storedPortMissing).
 void TestPortAtStartup(OperationContext &ctx, int portIndex);
 
 } // namespace operation

@@ -28,6 +28,11 @@ struct OperationContext {
     // Called once the operator was told that the chosen port does not exist:
     // the port list goes back to "关闭". May be empty.
     std::function<void()> portMissing = {};
+    // Called instead when the port stored from an earlier run is missing at
+    // start-up (an adapter not plugged in yet): the list shows "关闭" for
+    // this run only, and the next start tries the stored port again. May be
+    // empty.
+    std::function<void()> storedPortMissing = {};
 };
 
 } // namespace operation

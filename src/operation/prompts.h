@@ -13,6 +13,11 @@ public:
     // Shows the text with a beep for ms milliseconds, then hides it.
     virtual void FlashPrompt(const QString &text, int ms) = 0;
     virtual void HidePrompt() = 0;
+    // A send whose bytes take a while on the wire: where it is, in a
+    // progress window, until HideSendProgress. Where there is no such
+    // window, nothing.
+    virtual void ShowSendProgress(const QString &text) { Q_UNUSED(text); }
+    virtual void HideSendProgress() {}
 };
 
 inline const QString kDoneText = QStringLiteral("操作完成");

@@ -50,7 +50,7 @@ bool SendStaticPicture(operation::OperationContext &ctx, const StaticPictureFram
         return false;
     }
     session.pause(10);
-    if (!session.write({{frame.header, 10}, {frame.bitmap}})) {
+    if (!session.write({{frame.header, 10}, {frame.bitmap}}) || !session.drain()) {
         ctx.prompts.HidePrompt();
         return false;
     }

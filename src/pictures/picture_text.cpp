@@ -191,7 +191,8 @@ bool SendSlotMessage(operation::OperationContext &ctx, const SlotMessageFrame &f
                      const std::function<void()> &sent)
 {
     devlink::PortSession session = operation::PortSessionFor(ctx);
-    const bool written = session.open() && session.write({{frame.header, 0, true}, {frame.payload}});
+    const bool written = session.open() && session.write({{frame.header, 0, true}, {frame.payload}})
+                         && session.drain();
     if (sent)
         sent();
     if (!written)

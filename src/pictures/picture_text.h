@@ -124,9 +124,10 @@ SlotMessageFrame BuildSlotMessageFrame(const devlink::Destination &destination,
                                        const QImage &image, int slot, bool small,
                                        bool showAtOnce, bool fromPicture);
 
-// Open, the header, drained, the payload, then "操作完成！" and the port is
-// closed once the operator has closed the box. sent (when given) is called
-// once the writes are over, fault or not, before the box shows. False when a
+// Open, the header, drained, the payload; once that has left the port too,
+// "操作完成！", and the port is closed once the operator has closed the box.
+// sent (when given) is called once the writes are over, fault or not, before
+// the box shows. False when a
 // port fault stopped it (shown once).
 bool SendSlotMessage(operation::OperationContext &ctx, const SlotMessageFrame &frame,
                      const std::function<void()> &sent = {});

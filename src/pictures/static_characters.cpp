@@ -214,7 +214,7 @@ CharacterDownloadResult DownloadCharacters(operation::OperationContext &ctx,
         BuildStaticPictureFrame(*resolved.destination, logo, *parameters.parameters);
 
     devlink::PortSession session = operation::PortSessionFor(ctx);
-    if (!session.open() || !session.write({{frame.header, 20}, {frame.bitmap}})) {
+    if (!session.open() || !session.write({{frame.header, 20}, {frame.bitmap}}) || !session.drain()) {
         ctx.prompts.HidePrompt();
         return result;
     }

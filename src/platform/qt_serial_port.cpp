@@ -7,6 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 namespace platform {
 
@@ -104,12 +107,18 @@ qint64 QtSerialPort::bytesToWrite() const
 {
     if (!port_.isOpen())
         return 0;
+    // Qt's own buffer, then what the driver was handed and has not sent.
     qint64 pending = port_.bytesToWrite();
 #ifdef Q_OS_UNIX
-    // Bytes already handed to the driver but not yet on the wire.
     int queued = 0;
     if (::ioctl(int(port_.handle()), TIOCOUTQ, &queued) == 0 && queued > 0)
         pending += queued;
+#endif
+#ifdef Q_OS_WIN
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (::ClearCommError(reinterpret_cast<HANDLE>(port_.handle()), &errors, &status))
+        pending += status.cbOutQue;
 #endif
     return pending;
 }

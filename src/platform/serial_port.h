@@ -44,7 +44,8 @@ public:
 
     // Queues bytes for sending. Returns FaultNone or the fault.
     virtual int write(const QByteArray &bytes) = 0;
-    // Bytes handed to the port and not yet on the wire, as far as we can tell.
+    // Bytes handed to the port and not yet on the wire, as far as we can
+    // tell: the port's own buffer and the system's output queue.
     virtual qint64 bytesToWrite() const = 0;
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray readAll() = 0;

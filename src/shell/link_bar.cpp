@@ -53,7 +53,7 @@ LinkBar::LinkBar(operation::OperationContext &ctx, widgets::InputBlocker &blocke
 
 void LinkBar::restore(const operation::LinkRestore &restore)
 {
-    storedPort_ = restore.portIndex;
+    portInUse_ = restore.portIndex;
     portList_->setCurrentIndex(restore.portIndex);
     baudList_->setCurrentIndex(restore.baudIndex);
     updateStatus();
@@ -94,10 +94,10 @@ void LinkBar::choosePort(int index)
         portList_->setCurrentIndex(index);
     const auto result = operation::ChoosePort(ctx_, index, startingUp_);
     if (result.stored)
-        storedPort_ = index;
-    else if (portList_->currentIndex() != storedPort_)
+        portInUse_ = index;
+    else if (portList_->currentIndex() != portInUse_)
         // Refused: the list and the status show the port still in use.
-        portList_->setCurrentIndex(storedPort_);
+        portList_->setCurrentIndex(portInUse_);
     updateStatus();
     if (result.hidePortList)
         portList_->hide();
@@ -107,7 +107,14 @@ void LinkBar::resetPortToClosed()
 {
     portList_->setCurrentIndex(0);
     operation::ChoosePort(ctx_, 0, startingUp_);
-    storedPort_ = 0;
+    portInUse_ = 0;
+    updateStatus();
+}
+
+void LinkBar::showClosedForThisRun()
+{
+    portList_->setCurrentIndex(0);
+    portInUse_ = 0;
     updateStatus();
 }
 

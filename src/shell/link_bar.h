@@ -34,6 +34,9 @@ public:
     void chooseBaud(int index);
     // Fault 8002: the port does not exist, the list goes back to "关闭".
     void resetPortToClosed();
+    // The stored port is missing at start-up: the list shows "关闭" for this
+    // run, COM.TXT keeps the port for the next start.
+    void showClosedForThisRun();
     // Both lists close, as when the pointer moves over the other functions.
     void closeLists();
 
@@ -50,7 +53,9 @@ private:
     operation::OperationContext &ctx_;
     widgets::InputBlocker &blocker_;
     bool startingUp_ = false;
-    int storedPort_ = 1;                        // what COM.TXT holds
+    // The port in use, which a refused choice goes back to: what COM.TXT
+    // holds, or "关闭" for this run when the stored port was missing.
+    int portInUse_ = 1;
     widgets::PopupList *portList_ = nullptr;    // Combo1
     widgets::PopupList *baudList_ = nullptr;    // Combo2
     QGroupBox *statusFrame_ = nullptr;          // Frame9

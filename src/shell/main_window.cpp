@@ -121,7 +121,8 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     overlay_ = new widgets::StatusOverlay(clock, this);
     context_ = std::make_unique<operation::OperationContext>(
         operation::OperationContext{link, clock, dialogs, settings_, *overlay_,
-                                    [this] { linkBar_->resetPortToClosed(); }});
+                                    [this] { linkBar_->resetPortToClosed(); },
+                                    [this] { linkBar_->showClosedForThisRun(); }});
     panels_ = new PanelStack(this);
     buildTopRow();
     linkBar_ = new LinkBar(*context_, *blocker_, this);
@@ -141,6 +142,7 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     secondary_->setOnClosed([this] { holdForReport(false); });
     onSplash_ = [this](bool on) { on ? secondary_->showSplash() : secondary_->hideSplash(); };
     progress_ = new widgets::ProgressWindow(this);
+    overlay_->setProgressWindow(progress_);
     addressBook_->setOnScan([this] { scanDevices(); });
     buildMaintenance();
 }

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include <limits>
+
 namespace sim {
 
 QList<LineEvent> LineRecord::frames() const
@@ -52,6 +54,9 @@ void InProcessPort::close()
         return;
     ++closes_;
     catchUp();
+    // The driver finishes what it was given; the replies to it come while
+    // nobody listens.
+    send(std::numeric_limits<qint64>::max());
     open_ = false;
     received_.clear();
 }
@@ -64,7 +69,10 @@ int InProcessPort::setBaudRate(int baud)
 
 void InProcessPort::vanish()
 {
+    catchUp();
     fault_ = platform::FaultDisconnected;
+    outgoing_.clear();
+    headSent_ = 0;
 }
 
 int InProcessPort::write(const QByteArray &bytes)
@@ -83,16 +91,60 @@ int InProcessPort::write(const QByteArray &bytes)
     catchUp();
     record_->writes << bytes;
     record_->writeBauds << baud_;
-    take(bus_.feed(bytes, baud_, clock_.nowMs()));
+    const qint64 now = clock_.nowMs();
+    if (!paced_) {
+        take(bus_.feed(bytes, baud_, now), now);
+        return platform::FaultNone;
+    }
+    if (outgoing_.isEmpty()) {
+        headStartMs_ = now;
+        headSent_ = 0;
+    }
+    outgoing_.append({bytes, baud_, now});
     return platform::FaultNone;
 }
 
-void InProcessPort::take(const BusResult &result) const
+qint64 InProcessPort::bytesToWrite() const
 {
-    const qint64 now = clock_.nowMs();
+    if (!open_)
+        return 0;
+    catchUp();
+    qint64 left = -headSent_;
+    for (const Outgoing &o : outgoing_)
+        left += o.bytes.size();
+    return left;
+}
+
+void InProcessPort::send(qint64 untilMs) const
+{
+    while (!outgoing_.isEmpty()) {
+        const Outgoing &head = outgoing_.first();
+        const qint64 size = head.bytes.size();
+        const qint64 rate = head.baud > 0 ? head.baud : 1200;
+        // The bytes wholly on the line by then, and when the last of them got there.
+        const qint64 crossed = untilMs == std::numeric_limits<qint64>::max()
+                                   ? size
+                                   : qMin(size, qMax<qint64>(0, (untilMs - headStartMs_) * rate / 10000));
+        if (crossed > headSent_) {
+            const qint64 at = headStartMs_ + (crossed * 10000 + rate - 1) / rate;
+            take(bus_.feed(head.bytes.mid(headSent_, crossed - headSent_), head.baud, at), at);
+            headSent_ = crossed;
+        }
+        if (headSent_ < size)
+            return;
+        const qint64 doneAt = headStartMs_ + (size * 10000 + rate - 1) / rate;
+        outgoing_.removeFirst();
+        headSent_ = 0;
+        if (!outgoing_.isEmpty())
+            headStartMs_ = qMax(doneAt, outgoing_.first().writtenMs);
+    }
+}
+
+void InProcessPort::take(const BusResult &result, qint64 atMs) const
+{
     record_->events += result.events;
     for (const Reply &reply : result.replies) {
-        const qint64 at = now + qMax(reply.delayMs, 0);
+        const qint64 at = atMs + qMax(reply.delayMs, 0);
         record_->replies.append({at, reply});
         // After everything due no later, so two parts keep their order.
         qsizetype i = pending_.size();
@@ -105,7 +157,8 @@ void InProcessPort::take(const BusResult &result) const
 void InProcessPort::catchUp() const
 {
     const qint64 now = clock_.nowMs();
-    take(bus_.poll(now));
+    send(now);
+    take(bus_.poll(now), now);
     while (!pending_.isEmpty() && pending_.first().atMs <= now) {
         const Pending p = pending_.takeFirst();
         if (open_)

@@ -3,9 +3,10 @@
 // clock: the program's real link talks to the virtual devices without a
 // pseudo-terminal or a second program, and on a fake clock without waiting.
 //
-// Bytes reach the line the moment they are written (no wire time); a reply
-// becomes readable delayMs after the frame it answers. Everything happens when
-// the port is used: each call first brings the line up to the clock's time.
+// Bytes reach the line the moment they are written (no wire time), or, paced,
+// at the line's rate as a real port sends them; a reply becomes readable
+// delayMs after the frame it answers. Everything happens when the port is
+// used: each call first brings the line up to the clock's time.
 
 #include "link/device_link.h"
 #include "platform/serial_port.h"
@@ -56,17 +57,24 @@ public:
     int setBaudRate(int baud) override;
     int baudRate() const override { return baud_; }
     int write(const QByteArray &bytes) override;
-    qint64 bytesToWrite() const override { return 0; }
+    // Paced: the bytes not yet on the line. A pseudo-terminal reports none,
+    // so this is what tests of draining go by.
+    qint64 bytesToWrite() const override;
     qint64 bytesAvailable() const override;
     QByteArray readAll() override;
     void clear() override;
     int pendingFault() const override;
 
     // Script.
+    // Bytes leave at the line's rate, 10 bits a byte, one after the other,
+    // and the devices hear each once it has crossed. A port closed with
+    // bytes still queued lets them finish, as a serial driver does.
+    void setPaced(bool paced) { paced_ = paced; }
     // The fault the next opens return (FaultNone: opens succeed).
     void setOpenFault(int fault) { openFault_ = fault; }
     // The port vanishes now, as a pulled adapter does: writes fail and
-    // pendingFault() reports FaultDisconnected until the port is opened again.
+    // pendingFault() reports FaultDisconnected until the port is opened again;
+    // bytes not yet on the line are lost.
     void vanish();
     // The port vanishes when a write is attempted after this many writes
     // (counted from now); that write does not reach the line.
@@ -85,7 +93,15 @@ private:
         qint64 atMs;
         QByteArray bytes;
     };
-    void take(const BusResult &result) const;
+    // What was written and not yet on the line, at the speed it was written at.
+    struct Outgoing {
+        QByteArray bytes;
+        int baud;
+        qint64 writtenMs;
+    };
+    void take(const BusResult &result, qint64 atMs) const;
+    // Hands the bytes that have crossed the line by untilMs to the devices.
+    void send(qint64 untilMs) const;
 
     QString name_;
     DeviceBus &bus_;
@@ -97,6 +113,10 @@ private:
     int openFault_ = platform::FaultNone;
     int fault_ = platform::FaultNone;
     int writesBeforeVanish_ = -1;
+    bool paced_ = false;
+    mutable QList<Outgoing> outgoing_;
+    mutable qint64 headStartMs_ = 0;   // when the first of outgoing_ began to cross
+    mutable qsizetype headSent_ = 0;   // its bytes on the line already
     int opens_ = 0;
     int closes_ = 0;
     // Bytes on their way to us, by arrival time, and those already arrived.

@@ -33,6 +33,9 @@ void ProgressWindow::begin(const QString &title, const QString &buttonText)
     setWindowTitle(title);
     button_->setText(buttonText);
     button_->setEnabled(true);
+    button_->setVisible(!buttonText.isEmpty());
+    // Alone, the line sits in the middle.
+    label_->setGeometry(twipsRect(120, buttonText.isEmpty() ? 540 : 150, 5160, 420));
     label_->clear();
     fitText();
     if (QWidget *owner = parentWidget())

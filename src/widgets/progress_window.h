@@ -16,7 +16,8 @@ public:
     explicit ProgressWindow(QWidget *owner);
 
     // Shows the window centred on its owner, with the button's caption,
-    // and forgets an earlier stop.
+    // and forgets an earlier stop. Without a caption there is no button:
+    // what is under way cannot be stopped halfway.
     void begin(const QString &title, const QString &buttonText);
     // Lines split by \n, long ones wrapped; the window grows to show them all.
     void setText(const QString &text);

@@ -1,6 +1,8 @@
 #include "widgets/status_overlay.h"
 
+#include "operation/port_faults.h"
 #include "platform/clock.h"
+#include "widgets/progress_window.h"
 #include "widgets/twips.h"
 
 #include <QApplication>
@@ -53,6 +55,29 @@ void StatusOverlay::FlashPrompt(const QString &text, int ms)
 void StatusOverlay::HidePrompt()
 {
     hide();
+}
+
+void StatusOverlay::ShowSendProgress(const QString &text)
+{
+    if (!progress_)
+        return;
+    if (!holdsProgress_) {
+        // The font library and the scans count their own steps there.
+        if (progress_->isVisible())
+            return;
+        progress_->begin(operation::kSendProgressTitle, QString());
+        holdsProgress_ = true;
+    }
+    progress_->setText(text);
+    progress_->repaint();
+}
+
+void StatusOverlay::HideSendProgress()
+{
+    if (!holdsProgress_)
+        return;
+    holdsProgress_ = false;
+    progress_->finish();
 }
 
 } // namespace widgets

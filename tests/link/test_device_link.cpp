@@ -15,6 +15,10 @@ private slots:
     void openAndClosePauses();
     void closeWaitsForQueuedOutput();
     void closeGivesUpOnStuckOutput();
+    void wireTime_data();
+    void wireTime();
+    void drainWaitsForTheWireTimeOfWhatWasWritten();
+    void drainStopsAtAPortThatVanishes();
     void vanishedPortIsReportedAtCloseAndNextOperationReopens();
     void portNumberResolvesAtOpen();
     void systemPortIsKeptUntilChosenAgain();
@@ -121,6 +125,80 @@ void DeviceLinkTest::closeGivesUpOnStuckOutput()
     const qint64 waited = rig.clock.nowMs() - start;
     // 100 ms pause, then at most the wire time (1000 ms) plus a 500 ms margin.
     QVERIFY2(waited >= 1600 && waited <= 1610, qPrintable(QString::number(waited)));
+}
+
+void DeviceLinkTest::wireTime_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("nothing") << qint64(0) << 1200 << qint64(0);
+    QTest::newRow("one byte at 1200") << qint64(1) << 1200 << qint64(9);   // 8.33 ms
+    QTest::newRow("a 900-character caption at 1200") << qint64(1809) << 1200 << qint64(15075);
+    QTest::newRow("the same at 115200") << qint64(1809) << 115200 << qint64(158);
+    QTest::newRow("a short frame at 115200") << qint64(6) << 115200 << qint64(1);
+    QTest::newRow("a font block at 9600") << qint64(4096) << 9600 << qint64(4267);
+}
+
+void DeviceLinkTest::wireTime()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, baud);
+    QFETCH(qint64, ms);
+    QCOMPARE(devlink::WireTimeMs(bytes, baud), ms);
+}
+
+void DeviceLinkTest::drainWaitsForTheWireTimeOfWhatWasWritten()
+{
+    // A port that tells nothing of its queue (a pseudo-terminal, an adapter
+    // past its driver): the wire time of what was written, at a rate 2 %
+    // slow, is what the wait goes by.
+    LinkRig rig;
+    rig.link.setBaudRate(1200);
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
+    const qint64 start = rig.clock.nowMs();
+    QCOMPARE(rig.link.write(QByteArray(120, 'a')), 0);   // 1000 ms
+    QCOMPARE(rig.link.outputLeftMs(), 1020);
+    rig.clock.pauses.clear();
+    QList<qint64> told;
+    QCOMPARE(rig.link.WaitOutputDrained([&](qint64 left) { told << left; }), 0);
+    QCOMPARE(rig.clock.nowMs() - start, 1020);
+    QCOMPARE(rig.link.outputLeftMs(), 0);
+    // In slices, so the window paints, a failing port is seen and the time
+    // left moves on.
+    QCOMPARE(rig.clock.pauses, (QList<int>{100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 20}));
+    QCOMPARE(told, (QList<qint64>{1020, 920, 820, 720, 620, 520, 420, 320, 220, 120, 20}));
+    // A second write follows the first on the wire, not from its own moment.
+    QCOMPARE(rig.link.write(QByteArray(12, 'b')), 0);   // 100 ms
+    rig.clock.advance(50);
+    QCOMPARE(rig.link.outputLeftMs(), 52);
+    // What the port still reports queued counts too, when it is more.
+    rig.port().outputQueued = 24;   // 200 ms
+    QCOMPARE(rig.link.outputLeftMs(), 200);
+    rig.port().outputQueued = 0;
+    QCOMPARE(rig.link.WaitOutputDrained(), 0);
+    QCOMPARE(rig.clock.nowMs() - start, 1020 + 50 + 52);
+    // Reopened, the line starts idle.
+    rig.link.ClosePort();
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
+    QCOMPARE(rig.link.outputLeftMs(), 0);
+}
+
+void DeviceLinkTest::drainStopsAtAPortThatVanishes()
+{
+    LinkRig rig;
+    rig.link.setBaudRate(1200);
+    QCOMPARE(rig.link.OpenPortIfClosed(), 0);
+    const qint64 start = rig.clock.nowMs();
+    QCOMPARE(rig.link.write(QByteArray(1200, 'a')), 0);   // 10 s
+    rig.clock.onPause = [&] {
+        if (rig.clock.nowMs() - start >= 3000)
+            rig.port().vanish();
+    };
+    QCOMPARE(rig.link.WaitOutputDrained(), int(platform::FaultDisconnected));
+    QCOMPARE(rig.clock.nowMs() - start, 3000);
+    QCOMPARE(rig.link.ClosePort(), int(platform::FaultDisconnected));
+    QVERIFY(!rig.link.isOpen());
 }
 
 void DeviceLinkTest::vanishedPortIsReportedAtCloseAndNextOperationReopens()

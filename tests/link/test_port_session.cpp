@@ -20,6 +20,8 @@ private slots:
     void openFaultWritesNothing();
     void sessionClosesWhatItOpened();
     void drainAfterAPart();
+    void drainTellsTheTimeLeftAndEndsIt();
+    void portVanishingWhileDrainingIsReportedOnce();
 };
 
 namespace {
@@ -149,6 +151,56 @@ void PortSessionTest::drainAfterAPart()
     QVERIFY(second - first > 10);
     QCOMPARE(rig.trace.events.mid(first + 1, second - first - 1).count("pause 2"), second - first - 1);
     QVERIFY(session.close());
+}
+
+void PortSessionTest::drainTellsTheTimeLeftAndEndsIt()
+{
+    LinkRig rig;
+    rig.link.setBaudRate(2400);
+    Reports reports;
+    QList<qint64> told;
+    devlink::PortSession session(rig.link, reports.sink(), [&](qint64 left) { told << left; });
+    QVERIFY(session.open());
+    QVERIFY(session.write(QByteArray(60, 'a')));   // 250 ms, 255 at 2 % slow
+    QVERIFY(session.drain());
+    // The 2 ms after the write had passed already; 0 ends the wait.
+    QCOMPARE(told, (QList<qint64>{253, 153, 53, 0}));
+    // Nothing left: no report at all, and the close has nothing to wait for.
+    told.clear();
+    QVERIFY(session.drain());
+    QVERIFY(session.close());
+    QVERIFY(told.isEmpty());
+    QVERIFY(reports.faults.isEmpty());
+}
+
+void PortSessionTest::portVanishingWhileDrainingIsReportedOnce()
+{
+    LinkRig rig;
+    rig.link.setBaudRate(1200);
+    Reports reports;
+    QList<qint64> told;
+    devlink::PortSession session(rig.link, reports.sink(), [&](qint64 left) { told << left; });
+    QVERIFY(session.open());
+    QVERIFY(session.write(QByteArray(600, 'a')));   // 5 s
+    const qsizetype writes = rig.port().writes.size();   // in blocks of 64
+    bool pulled = false;
+    rig.clock.onPause = [&] {
+        if (!pulled && told.size() == 3) {
+            pulled = true;
+            rig.port().vanish();
+        }
+    };
+    QVERIFY(!session.drain());
+    QCOMPARE(reports.faults, QList<int>{platform::FaultDisconnected});
+    QCOMPARE(told.size(), 4);
+    QCOMPARE(told.last(), 0);
+    QVERIFY(!rig.link.isOpen());
+    QVERIFY(!session.ok());
+    // Later steps do nothing and report nothing more.
+    QVERIFY(!session.write(QByteArray(1, 'b')));
+    QVERIFY(!session.close());
+    QCOMPARE(reports.faults.size(), 1);
+    QCOMPARE(rig.port().writes.size(), writes);
 }
 
 QTEST_GUILESS_MAIN(PortSessionTest)

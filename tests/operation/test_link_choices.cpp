@@ -21,6 +21,8 @@ private slots:
     void startUpRestoresStoredChoice_data();
     void startUpRestoresStoredChoice();
     void portTestAtStartUp();
+    void portTestAtStartUpKeepsTheStoredPort_data();
+    void portTestAtStartUpKeepsTheStoredPort();
 };
 
 void LinkChoicesTest::statusText()
@@ -210,6 +212,44 @@ void LinkChoicesTest::portTestAtStartUp()
     missing.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
     operation::TestPortAtStartup(missing.ctx, 1);
     QCOMPARE(missing.dialogs.texts(), QStringList{QStringLiteral("该串口不存在！")});
+}
+
+void LinkChoicesTest::portTestAtStartUpKeepsTheStoredPort_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("closedForThisRun");
+    QTest::newRow("missing") << int(platform::FaultInvalidPort) << QStringLiteral("该串口不存在！") << 1;
+    QTest::newRow("busy") << int(platform::FaultPortInUse) << QStringLiteral("串口COM4已被其它程序占用") << 0;
+}
+
+void LinkChoicesTest::portTestAtStartUpKeepsTheStoredPort()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, text);
+    QFETCH(int, closedForThisRun);
+    LinkRig rig;
+    rig.settings.ensureFolder();
+    QVERIFY(rig.settings.writeFile("COM.TXT", "4"));
+    int missing = 0;
+    int stored = 0;
+    rig.ctx.portMissing = [&] {
+        ++missing;
+        operation::ChoosePort(rig.ctx, 0, false);   // what the window does for a choice
+    };
+    rig.ctx.storedPortMissing = [&] { ++stored; };
+    rig.ports.setup = [fault](FakeSerialPort &p) { p.openFault = fault; };
+    const auto restore = operation::ConfigureLinkAtStartup(rig.ctx);
+    QCOMPARE(restore.portIndex, 4);
+    operation::TestPortAtStartup(rig.ctx, restore.portIndex);
+    QCOMPARE(rig.ports.created, QStringList{"/dev/fake4"});
+    QCOMPARE(rig.dialogs.texts(), QStringList{text});
+    QCOMPARE(rig.dialogs.messages[0].title, QStringLiteral("警告！"));
+    QCOMPARE(stored, closedForThisRun);
+    QCOMPARE(missing, 0);
+    // The next start tries the same port again.
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("4"));
+    QCOMPARE(rig.link.portNumber(), 4);
 }
 
 QTEST_GUILESS_MAIN(LinkChoicesTest)

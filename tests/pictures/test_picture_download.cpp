@@ -323,7 +323,10 @@ void PictureDownloadTest::frameSequence()
              QStringList({"show 正在发送 …", "baud 115200", "open /dev/fake1", "pause 5",
                           "pause 10", "pause 2", "write 5A5BFF880E0002080096300000000000",
                           "pause 2", "pause 10", "pause 2",
-                          QStringLiteral("write ") + QString::fromLatin1(kEdgeBitmap), "pause 2"})
+                          QStringLiteral("write ") + QString::fromLatin1(kEdgeBitmap), "pause 2",
+                          // The bitmap's 28 bytes take 2.4 ms at 115200 baud: the
+                          // rest of their way before "操作完成".
+                          "pause 1"})
                  + kDoneAndClose);
     QVERIFY(rig.dialogs.messages.isEmpty());
 }

@@ -165,6 +165,7 @@ private slots:
     void portTestHoldsInputMeanwhile();
     void portTestAtStartUpReportsAMissingPort();
     void portTestGivesWayToAnOperation();
+    void missingStoredPortIsKeptForTheNextStart();
     void modelChoiceAtStartUp();
     void titleFromFile_data();
     void titleFromFile();
@@ -699,6 +700,53 @@ void MainWindowTest::portTestAtStartUpReportsAMissingPort()
     QCOMPARE(rig.dialogs.messages[0].text, QStringLiteral("该串口不存在！"));
     QCOMPARE(rig.find<QComboBox>("Combo1")->currentIndex(), 0);
     QVERIFY(!rig.window.inputBlocker().busy());
+}
+
+void MainWindowTest::missingStoredPortIsKeptForTheNextStart()
+{
+    // The operator works on COM3; today its USB adapter is not plugged in.
+    WindowRig rig;
+    rig.settings.ensureFolder();
+    QVERIFY(rig.settings.writeFile("COM.TXT", "3"));
+    rig.ports.setup = [](FakeSerialPort &p) { p.openFault = platform::FaultInvalidPort; };
+    rig.window.startUp();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.ports.created, QStringList{"/dev/fake3"});
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QCOMPARE(rig.dialogs.messages[0].title, QStringLiteral("警告！"));
+    QCOMPARE(rig.dialogs.messages[0].text, QStringLiteral("该串口不存在！"));
+    QCOMPARE(rig.find<QComboBox>("Combo1")->currentIndex(), 0);
+    QCOMPARE(rig.find<QLabel>("Label25")->text(), QStringLiteral("  串 口：关闭\n\n  波特率：115200BPS"));
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("3"));
+    // For this run the list is closed: a send is refused as with "关闭".
+    QTest::mouseClick(rig.find<QPushButton>("Command25_0"), Qt::LeftButton);
+    QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("串口关闭，先选择串口"));
+    QCOMPARE(rig.ports.created, QStringList{"/dev/fake3"});
+
+    // The next start, adapter plugged in: the stored port is tried and opens.
+    rig.ports.setup = {};
+    const qsizetype told = rig.dialogs.messages.size();
+    devlink::DeviceLink link(rig.ports, rig.clock, [](int com) { return QStringLiteral("/dev/fake%1").arg(com); });
+    shell::MainWindow second(link, rig.clock, rig.dialogs, rig.settings, rig.dir.path());
+    second.startUp();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.ports.created, (QStringList{"/dev/fake3", "/dev/fake3"}));
+    QCOMPARE(rig.port().opens, 1);
+    QCOMPARE(rig.port().closes, 1);
+    QCOMPARE(rig.dialogs.messages.size(), told);
+    auto *ports = second.findChild<QComboBox *>("Combo1");
+    QCOMPARE(ports->currentIndex(), 3);
+    QCOMPARE(second.findChild<QLabel *>("Label25")->text(), QStringLiteral("  串 口：COM3\n\n  波特率：115200BPS"));
+
+    // A choice the operator makes is stored as before.
+    second.openPortList();
+    QVERIFY(ports->view()->isVisible());
+    const QRect item = ports->view()->visualRect(ports->model()->index(5, 0));
+    QTest::mouseClick(ports->view()->viewport(), Qt::LeftButton, {}, item.center());
+    QCOMPARE(ports->currentIndex(), 5);
+    QCOMPARE(rig.file("COM.TXT"), QStringLiteral("5"));
+    QCOMPARE(rig.ports.created.last(), QStringLiteral("/dev/fake5"));
+    QCOMPARE(rig.dialogs.messages.size(), told);
 }
 
 void MainWindowTest::portTestGivesWayToAnOperation()

@@ -79,6 +79,7 @@ private slots:
     void devicesOutliveThePort();
     void portVanishesMidFrame();
     void openFault();
+    void pacedLineTakesTheBytesAtItsRate();
 };
 
 void InProcessPortTest::scanProbes()
@@ -302,6 +303,54 @@ void InProcessPortTest::openFault()
     QCOMPARE(devlink::WriteBlocks(line.link, devlink::ScanProbeCommand(7)), int(platform::FaultPortNotOpen));
     QVERIFY(line.record().writes.isEmpty());
     QCOMPARE(line.bus.device(0).state().framesHeard, 0u);
+}
+
+void InProcessPortTest::pacedLineTakesTheBytesAtItsRate()
+{
+    Line line({device(7, {}, 0)});
+    line.link.setBaudRate(1200);
+    line.ports.setup = [](sim::InProcessPort &port) { port.setPaced(true); };
+    const QByteArray codes = kNewsCodes.repeated(25);
+    const QByteArray frame = devlink::ScrollTextHeader(to(7), devlink::kScrollRefresh)
+                           + devlink::ScrollTextSizeBlock(0, quint16(codes.size())) + codes;
+    QCOMPARE(frame.size(), 109);   // 908.3 ms at 1200 baud
+    QCOMPARE(line.link.OpenPortIfClosed(0), 0);
+    sim::InProcessPort &port = *line.ports.last;
+    const qint64 start = line.clock.nowMs();
+    QCOMPARE(line.link.write(frame.left(60)), 0);
+    QCOMPARE(line.link.write(frame.mid(60)), 0);
+    QCOMPARE(port.bytesToWrite(), 109);
+    line.clock.advance(500);   // 60 bytes have crossed
+    QCOMPARE(port.bytesToWrite(), 49);
+    QVERIFY(line.record().frames().isEmpty());
+    line.clock.advance(408);
+    QCOMPARE(port.bytesToWrite(), 1);
+    line.clock.advance(1);
+    QCOMPARE(port.bytesToWrite(), 0);
+    QCOMPARE(line.record().frames().size(), 1);
+    QCOMPARE(line.record().frames()[0].timeMs - start, 909);
+    QCOMPARE(line.record().framesTakenBy(7), QList<QByteArray>{frame});
+
+    // A port pulled on the way: what had not crossed is lost.
+    QCOMPARE(line.link.write(frame), 0);
+    line.clock.advance(300);
+    port.vanish();
+    QCOMPARE(port.bytesToWrite(), 0);
+    QCOMPARE(line.link.WaitOutputDrained(), int(platform::FaultDisconnected));
+    line.clock.advance(2000);
+    QCOMPARE(line.ports.last->bytesToWrite(), 0);
+    QCOMPARE(line.record().frames().size(), 1);
+    QCOMPARE(line.link.ClosePort(), int(platform::FaultDisconnected));
+
+    // Closed with bytes queued, the driver still sends them.
+    QCOMPARE(line.link.OpenPortIfClosed(0), 0);
+    const qint64 again = line.clock.nowMs();
+    QCOMPARE(line.link.write(devlink::ScanProbeCommand(7)), 0);
+    line.ports.last->close();
+    const auto frames = line.record().frames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.last().frame->bytes, devlink::ScanProbeCommand(7));
+    QCOMPARE(frames.last().timeMs - again, devlink::WireTimeMs(devlink::ScanProbeCommand(7).size(), 1200));
 }
 
 QTEST_GUILESS_MAIN(InProcessPortTest)

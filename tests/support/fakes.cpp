@@ -163,6 +163,7 @@ void RecordingPrompts::ShowPrompt(const QString &text)
 void RecordingPrompts::FlashPrompt(const QString &text, int ms)
 {
     shown << QStringLiteral("flash %1 %2").arg(text).arg(ms);
+    flashes.append({clock_.nowMs(), text});
     if (trace_)
         trace_->add(QStringLiteral("flash %1 %2").arg(text).arg(ms));
     visible = true;
@@ -176,6 +177,18 @@ void RecordingPrompts::HidePrompt()
     visible = false;
     if (trace_)
         trace_->add(QStringLiteral("hide"));
+}
+
+void RecordingPrompts::ShowSendProgress(const QString &text)
+{
+    progress.append({clock_.nowMs(), text});
+    progressVisible = true;
+}
+
+void RecordingPrompts::HideSendProgress()
+{
+    progress.append({clock_.nowMs(), QString()});
+    progressVisible = false;
 }
 
 QString ReplyText(const std::optional<QByteArray> &reply)

@@ -140,8 +140,20 @@ public:
     void ShowPrompt(const QString &text) override;
     void FlashPrompt(const QString &text, int ms) override;
     void HidePrompt() override;
+    void ShowSendProgress(const QString &text) override;
+    void HideSendProgress() override;
     QStringList shown;   // "show X", "flash X 2000", "hide"
     bool visible = false;
+    // The send progress as it changed, with the clock's time; the empty text
+    // where it was hidden.
+    struct ProgressStep {
+        qint64 atMs;
+        QString text;
+    };
+    QList<ProgressStep> progress;
+    bool progressVisible = false;
+    // The clock's time of each flash, by text.
+    QList<ProgressStep> flashes;
 
 private:
     platform::Clock &clock_;
