@@ -12,7 +12,7 @@ std::unique_ptr<platform::SerialPort> SystemPortFactory::create(const QString &s
 {
     if (systemName.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
         return std::make_unique<platform::TcpSerialPort>(systemName, clock_);
-    return std::make_unique<platform::QtSerialPort>(systemName);
+    return std::make_unique<platform::QtSerialPort>(systemName, clock_);
 }
 
 QString SerialErrorText(int fault, const QString &portItem, const QString &systemName)

@@ -26,7 +26,8 @@ public:
 // Local ports through QSerialPort, "tcp://host:port" through a TCP socket.
 class SystemPortFactory : public PortFactory {
 public:
-    // With a clock, network ports wait through it instead of blocking.
+    // With a clock, ports wait through it instead of blocking: a network port
+    // for its connection, a local port for its open.
     explicit SystemPortFactory(platform::Clock *clock = nullptr) : clock_(clock) {}
     std::unique_ptr<platform::SerialPort> create(const QString &systemName) override;
 
