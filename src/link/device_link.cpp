@@ -70,7 +70,15 @@ QString SerialErrorText(int fault, const QString &portItem, const QString &syste
 DeviceLink::DeviceLink(PortFactory &factory, platform::Clock &clock, Resolver resolve)
     : factory_(factory), clock_(clock), resolve_(std::move(resolve))
 {
-    portSystemName_ = resolve_ ? resolve_(portNumber_) : QString();
+}
+
+QString DeviceLink::systemPortName() const
+{
+    if (!portResolved_) {
+        portSystemName_ = resolve_ ? resolve_(portNumber_) : QString();
+        portResolved_ = true;
+    }
+    return portSystemName_;
 }
 
 DeviceLink::~DeviceLink()
@@ -82,13 +90,14 @@ DeviceLink::~DeviceLink()
 void DeviceLink::setPortNumber(int number)
 {
     const QString name = resolve_ ? resolve_(number) : QString();
-    if (number == portNumber_ && name == portSystemName_ && (port_ || name.isEmpty()))
+    if (portResolved_ && number == portNumber_ && name == portSystemName_ && (port_ || name.isEmpty()))
         return;
     if (port_ && port_->isOpen())
         port_->close();
     port_.reset();
     portNumber_ = number;
     portSystemName_ = name;
+    portResolved_ = true;
 }
 
 QString DeviceLink::portItemText() const
@@ -110,7 +119,7 @@ bool DeviceLink::isOpen() const
 
 void DeviceLink::ensurePort()
 {
-    if (!port_ && !portSystemName_.isEmpty())
+    if (!port_ && !systemPortName().isEmpty())
         port_ = factory_.create(portSystemName_);
 }
 

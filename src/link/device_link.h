@@ -54,7 +54,7 @@ public:
     int portNumber() const { return portNumber_; }
     QString portItemText() const;
     // The system port the current COM number stands for.
-    QString systemPortName() const { return portSystemName_; }
+    QString systemPortName() const;
 
     // Line settings: <baud>,N,8,1. Applies at once when the port is open.
     void setBaudRate(int baud);
@@ -99,7 +99,10 @@ private:
     platform::Clock &clock_;
     Resolver resolve_;
     std::unique_ptr<platform::SerialPort> port_;
-    QString portSystemName_;
+    // Looked up at the first need when no port was chosen yet: finding the
+    // n-th serial port of the system walks the whole device tree.
+    mutable QString portSystemName_;
+    mutable bool portResolved_ = false;
     int portNumber_ = 1;
     int baud_ = 115200;
 };
