@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
                 intact ? "intact" : "NOT intact");
     std::printf("window: longest time without painting %.1f ms (%d paints, one asked for every 10 ms)\n",
                 longest, watch.paintsBetween(from, to));
-    bench::PrintRatio("caption_send_no_paint", longest / 100.0,
-                      "longest time the main window does not paint during a caption send / 100 ms");
+    bench::PrintRatio("caption_send_no_paint", longest / bench::kFrameMs,
+                      "longest time the main window does not paint during a caption send / 16 ms (one frame)");
     return frames == 1 && intact && dialogs.messages == 0 ? 0 : 1;
 }

@@ -116,10 +116,10 @@ int main(int argc, char *argv[])
                     gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
         std::printf("  window: longest time without painting %.1f ms (%d paints)\n", gaps.noPaintMs, gaps.paints);
         const QByteArray compared =
-            QStringLiteral("longest time the window does not paint while the font erase waits %1 ms / 100 ms")
+            QStringLiteral("longest time the window does not paint while the font erase waits %1 ms / 16 ms (one frame)")
                 .arg(eraseMs)
                 .toUtf8();
-        bench::PrintRatio("erase_wait_no_paint", gaps.noPaintMs / 100.0, compared.constData());
+        bench::PrintRatio("erase_wait_no_paint", gaps.noPaintMs / bench::kFrameMs, compared.constData());
         sim.terminate();
         sim.waitForFinished(5000);
     }
@@ -139,8 +139,8 @@ int main(int argc, char *argv[])
                     "longest gap between 10 ms ticks %lld ms (%d ticks)\n",
                     gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
         std::printf("  window: longest time without painting %.1f ms (%d paints)\n", gaps.noPaintMs, gaps.paints);
-        bench::PrintRatio("readback_no_paint", gaps.noPaintMs / 100.0,
-                          "longest time the window does not paint during the two-channel readback / 100 ms");
+        bench::PrintRatio("readback_no_paint", gaps.noPaintMs / bench::kFrameMs,
+                          "longest time the window does not paint during the two-channel readback / 16 ms (one frame)");
         sim.terminate();
         sim.waitForFinished(5000);
     }

@@ -1,8 +1,10 @@
 // How the picture panels' previews keep up with typing: a 40-character logo
 // text typed key by key (one key every 30 ms, a fast typist) into the static
-// logo panel of a shown window, the longest time the window went without
-// painting and without running its event loop; then the time to render and
-// pack the largest picture-text messages (41 large cells, 94 small cells).
+// logo panel of a shown window, which is asked to repaint every 10 ms (as a
+// window showing progress or a blinking cursor would be); the longest time
+// the window went without painting and without running its event loop; then
+// the time to render and pack the largest picture-text messages (41 large
+// cells, 94 small cells).
 
 #include "bench_support.h"
 #include "ratio_line.h"
@@ -25,25 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-// Times of every paint in the application, and of a 5 ms heartbeat.
-class Watch : public QObject {
-public:
-    explicit Watch(QElapsedTimer &clock) : clock_(clock) {}
-    QList<qint64> paints;
-    QList<qint64> beats;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            paints << clock_.nsecsElapsed();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QElapsedTimer &clock_;
-};
 
 double longestGapMs(QList<qint64> times, qint64 from, qint64 to)
 {
@@ -91,18 +74,20 @@ int main(int argc, char **argv)
     QPlainTextEdit renderSource;
     pictures::StaticLogoPanel panel(ctx, {}, &renderSource);
     panel.setFontItems({QStringLiteral("AR PL UMing CN")});
+    // Shown the way the main window opens it: with its preview drawn.
     panel.show();
+    panel.open();
     auto *box = panel.findChild<QPlainTextEdit *>(QStringLiteral("RichTextBox4"));
     box->clear();
     box->setFocus();
     QApplication::processEvents();
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    Watch watch(elapsed);
-    app.installEventFilter(&watch);
+    // Without being asked the window paints only what a key changes, so the
+    // gaps would be the typist's pace, not the panel's.
+    bench::PaintWatch watch(panel);
+    QList<qint64> beats;
     QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { watch.beats << elapsed.nsecsElapsed(); });
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { beats << watch.nowNs(); });
     heartbeat.start(5);
 
     // Two lines of twenty characters.
@@ -114,10 +99,10 @@ int main(int argc, char **argv)
     QTimer keys;
     QObject::connect(&keys, &QTimer::timeout, [&] {
         if (next == 0)
-            typingStart = elapsed.nsecsElapsed();
+            typingStart = watch.nowNs();
         if (next == typed.size()) {
             keys.stop();
-            typingEnd = elapsed.nsecsElapsed();
+            typingEnd = watch.nowNs();
             QTimer::singleShot(300, &app, &QCoreApplication::quit);
             return;
         }
@@ -131,7 +116,7 @@ int main(int argc, char **argv)
     });
     keys.start(30);
     app.exec();
-    app.removeEventFilter(&watch);
+    heartbeat.stop();
 
     // One rendering on its own, as the preview does it after the last key.
     QElapsedTimer one;
@@ -143,11 +128,11 @@ int main(int argc, char **argv)
                 static_cast<long long>(typed.size()),
                 static_cast<long long>(box->toPlainText().size()), (typingEnd - typingStart) / 1e6,
                 qPrintable(panel.preview().caption()));
-    const double noPaintMs = longestGapMs(watch.paints, typingStart, typingEnd);
-    std::printf("longest time without painting while typing: %.1f ms (%lld paints)\n", noPaintMs,
-                static_cast<long long>(watch.paints.size()));
+    const double noPaintMs = watch.longestGapMs(typingStart, typingEnd);
+    std::printf("longest time without painting while typing: %.1f ms (%d paints, one asked for every 10 ms)\n",
+                noPaintMs, watch.paintsBetween(typingStart, typingEnd));
     std::printf("longest gap of the 5 ms heartbeat while typing: %.1f ms\n",
-                longestGapMs(watch.beats, typingStart, typingEnd));
+                longestGapMs(beats, typingStart, typingEnd));
     std::printf("one preview of the whole logo: %.1f ms\n", previewMs);
 
     int cells = 0;
@@ -156,7 +141,7 @@ int main(int argc, char **argv)
     const int largeCells = cells;
     const double smallMs = messageMs(QStringLiteral("文").repeated(94), true, &cells);
     std::printf("message of %d small cells rendered and packed in %.1f ms\n", cells, smallMs);
-    bench::PrintRatio("picture_typing_no_paint", noPaintMs / 100.0,
-                      "longest time without painting while a logo text is typed into the static logo panel / 100 ms");
+    bench::PrintRatio("picture_typing_no_paint", noPaintMs / bench::kFrameMs,
+                      "longest time without painting while a logo text is typed into the static logo panel / 16 ms (one frame)");
     return largeCells == 41 && cells == 94 ? 0 : 1;
 }

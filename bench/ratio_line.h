@@ -7,6 +7,10 @@
 
 namespace bench {
 
+// A window that goes no longer than one frame at 60 Hz without painting
+// shows no pause at all; the no-paint figures are given against it.
+constexpr double kFrameMs = 16.0;
+
 inline void PrintRatio(const char *key, double value, const char *compared)
 {
     // Large figures need no decimals; the others three.

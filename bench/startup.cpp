@@ -1,8 +1,9 @@
-// Start-up against a bare Qt window of the same size, each launched as its
-// own process several times in turn: launch to the first paint, launch to
-// the moment from which keys are taken at once, and peak memory. captionpub
-// starts on a temporary home whose COM1 is a captionsim, so its port test
-// opens and closes a real pseudo-terminal.
+// Start-up against two bare Qt windows of the same size, an empty one and
+// one showing a line of Chinese text (what any Chinese window pays for its
+// fonts), each launched as its own process several times in turn: launch to
+// the first paint, launch to the moment from which keys are taken at once,
+// and peak memory. captionpub starts on a temporary home whose COM1 is a
+// captionsim, so its port test opens and closes a real pseudo-terminal.
 //   bench_startup [rounds]
 
 #include "shell/main_window.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -59,11 +61,15 @@ bool RunOnce(const QString &program, const QStringList &arguments, const QProces
     return true;
 }
 
-int Bare(int argc, char *argv[])
+int Bare(int argc, char *argv[], bool chinese)
 {
     QApplication app(argc, argv);
     QWidget window;
     window.setFixedSize(shell::MainWindow::fixedClientSize());
+    if (chinese) {
+        auto *line = new QLabel(QStringLiteral("欢迎收看本台节目，今日新闻播报"), &window);
+        line->move(20, 20);
+    }
     new widgets::StartupProbe(&window);
     window.show();
     return app.exec();
@@ -74,7 +80,9 @@ int Bare(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--bare") == 0)
-        return Bare(argc, argv);
+        return Bare(argc, argv, false);
+    if (argc > 1 && qstrcmp(argv[1], "--bare-chinese") == 0)
+        return Bare(argc, argv, true);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 9;
     const QString binDir = QStringLiteral(CAPTIONPUB_BIN_DIR);
@@ -106,11 +114,12 @@ int main(int argc, char *argv[])
     QProcessEnvironment programEnv = env;
     programEnv.insert(QStringLiteral("CAPTIONPUB_HOME"), home.path());
 
-    QList<double> bareShown, bareInput, barePeak, shown, input, peak;
+    QList<double> bareShown, bareInput, barePeak, chineseShown, chineseInput, chinesePeak, shown, input, peak;
     int late = 0;
     for (int round = 0; round < rounds; ++round) {
-        Launch bare, program;
+        Launch bare, chinese, program;
         if (!RunOnce(QCoreApplication::applicationFilePath(), {"--bare"}, env, bare)
+            || !RunOnce(QCoreApplication::applicationFilePath(), {"--bare-chinese"}, env, chinese)
             || !RunOnce(binDir + QStringLiteral("/captionpub"), {}, programEnv, program)) {
             std::fprintf(stderr, "a launch did not report its start-up\n");
             return 1;
@@ -118,6 +127,9 @@ int main(int argc, char *argv[])
         bareShown << bare.shownMs;
         bareInput << bare.inputMs;
         barePeak << bare.peakMb;
+        chineseShown << chinese.shownMs;
+        chineseInput << chinese.inputMs;
+        chinesePeak << chinese.peakMb;
         shown << program.shownMs;
         input << program.inputMs;
         peak << program.peakMb;
@@ -130,6 +142,8 @@ int main(int argc, char *argv[])
                 qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))));
     std::printf("  bare Qt window:  shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB\n", Median(bareShown),
                 Median(bareInput), Median(barePeak));
+    std::printf("  with Chinese:    shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB\n", Median(chineseShown),
+                Median(chineseInput), Median(chinesePeak));
     std::printf("  captionpub:      shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB (%d keys held back)\n",
                 Median(shown), Median(input), Median(peak), late);
     std::printf("ratio startup_shown %.2f launch to shown window, captionpub / bare Qt window\n",
@@ -138,5 +152,14 @@ int main(int argc, char *argv[])
                 Median(input) / Median(bareInput));
     std::printf("ratio startup_peak_memory %.2f peak resident memory, captionpub / bare Qt window\n",
                 Median(peak) / Median(barePeak));
+    std::printf("ratio startup_shown_chinese %.2f launch to shown window, captionpub / bare Qt window with a line "
+                "of Chinese\n",
+                Median(shown) / Median(chineseShown));
+    std::printf("ratio startup_input_chinese %.2f launch to keys taken at once, captionpub / bare Qt window with a "
+                "line of Chinese\n",
+                Median(input) / Median(chineseInput));
+    std::printf("ratio startup_peak_memory_chinese %.2f peak resident memory, captionpub / bare Qt window with a "
+                "line of Chinese\n",
+                Median(peak) / Median(chinesePeak));
     return 0;
 }

@@ -13,7 +13,7 @@ std::unique_ptr<platform::SerialPort> SystemPortFactory::create(const QString &s
 {
     if (systemName.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
         return std::make_unique<platform::TcpSerialPort>(systemName, clock_);
-    return std::make_unique<platform::QtSerialPort>(systemName);
+    return std::make_unique<platform::QtSerialPort>(systemName, clock_);
 }
 
 QString SerialErrorText(int fault, const QString &portItem, const QString &systemName)
@@ -79,10 +79,18 @@ qint64 WireTimeMs(qint64 bytes, int baud)
 DeviceLink::DeviceLink(PortFactory &factory, platform::Clock &clock, Resolver resolve)
     : factory_(factory), clock_(clock), resolve_(std::move(resolve))
 {
-    portSystemName_ = resolve_ ? resolve_(portNumber_) : QString();
     traffic_ = std::make_unique<TrafficLog>(
-        [this] { return TrafficPlace{portItemText(), portSystemName_, baud_}; },
+        [this] { return TrafficPlace{portItemText(), systemPortName(), baud_}; },
         [this](int fault) { return faultText(fault); });
+}
+
+QString DeviceLink::systemPortName() const
+{
+    if (!portResolved_) {
+        portSystemName_ = resolve_ ? resolve_(portNumber_) : QString();
+        portResolved_ = true;
+    }
+    return portSystemName_;
 }
 
 DeviceLink::~DeviceLink()
@@ -94,13 +102,14 @@ DeviceLink::~DeviceLink()
 void DeviceLink::setPortNumber(int number)
 {
     const QString name = resolve_ ? resolve_(number) : QString();
-    if (number == portNumber_ && name == portSystemName_ && (port_ || name.isEmpty()))
+    if (portResolved_ && number == portNumber_ && name == portSystemName_ && (port_ || name.isEmpty()))
         return;
     if (port_ && port_->isOpen())
         port_->close();
     port_.reset();
     portNumber_ = number;
     portSystemName_ = name;
+    portResolved_ = true;
 }
 
 QString DeviceLink::portItemText() const
@@ -122,7 +131,7 @@ bool DeviceLink::isOpen() const
 
 void DeviceLink::ensurePort()
 {
-    if (!port_ && !portSystemName_.isEmpty())
+    if (!port_ && !systemPortName().isEmpty())
         port_ = factory_.create(portSystemName_);
 }
 

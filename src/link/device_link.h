@@ -28,7 +28,8 @@ public:
 // Local ports through QSerialPort, "tcp://host:port" through a TCP socket.
 class SystemPortFactory : public PortFactory {
 public:
-    // With a clock, network ports wait through it instead of blocking.
+    // With a clock, ports wait through it instead of blocking: a network port
+    // for its connection, a local port for its open.
     explicit SystemPortFactory(platform::Clock *clock = nullptr) : clock_(clock) {}
     std::unique_ptr<platform::SerialPort> create(const QString &systemName) override;
 
@@ -62,7 +63,7 @@ public:
     int portNumber() const { return portNumber_; }
     QString portItemText() const;
     // The system port the current COM number stands for.
-    QString systemPortName() const { return portSystemName_; }
+    QString systemPortName() const;
 
     // Line settings: <baud>,N,8,1. Applies at once when the port is open.
     void setBaudRate(int baud);
@@ -117,7 +118,10 @@ private:
     Resolver resolve_;
     std::unique_ptr<platform::SerialPort> port_;
     std::unique_ptr<TrafficLog> traffic_;
-    QString portSystemName_;
+    // Looked up at the first need when no port was chosen yet: finding the
+    // n-th serial port of the system walks the whole device tree.
+    mutable QString portSystemName_;
+    mutable bool portResolved_ = false;
     int portNumber_ = 1;
     int baud_ = 115200;
     // When the last byte written will have left at the line's rate.

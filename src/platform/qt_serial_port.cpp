@@ -1,6 +1,11 @@
 #include "platform/qt_serial_port.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
@@ -13,7 +18,7 @@
 
 namespace platform {
 
-QtSerialPort::QtSerialPort(const QString &systemName) : name_(systemName)
+QtSerialPort::QtSerialPort(const QString &systemName, Clock *clock) : name_(systemName), clock_(clock)
 {
     port_.setPortName(systemName);
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
@@ -67,7 +72,7 @@ int QtSerialPort::open()
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(0);
-    if (!port_.open(QIODevice::ReadWrite)) {
+    if (!openPort()) {
         const int fault = faultForOpenError(port_.error(), name_);
         port_.clearError();
         pendingFault_ = FaultNone;
@@ -75,6 +80,37 @@ int QtSerialPort::open()
     }
     pendingFault_ = FaultNone;
     return FaultNone;
+}
+
+bool QtSerialPort::openPort()
+{
+#ifdef Q_OS_UNIX
+    if (clock_ && QCoreApplication::instance()) {
+        // The open writes the port's lock file through to the disk and sets
+        // the line up (a USB adapter's driver may take longer still): tens of
+        // milliseconds on a busy disk, which the window would spend frozen.
+        // It runs on a helper thread while the clock's pauses keep this
+        // thread's event loop going; the port comes back here open, and its
+        // notifiers follow it.
+        QThread *const home = port_.thread();
+        std::atomic_bool done = false;
+        bool opened = false;
+        std::unique_ptr<QThread> helper(QThread::create([&] {
+            opened = port_.open(QIODevice::ReadWrite);
+            port_.moveToThread(home);
+            done = true;
+        }));
+        port_.moveToThread(helper.get());
+        opening_ = true;
+        helper->start();
+        while (!done)
+            clock_->pause(1);
+        helper->wait();
+        opening_ = false;
+        return opened;
+    }
+#endif
+    return port_.open(QIODevice::ReadWrite);
 }
 
 void QtSerialPort::close()

@@ -1,6 +1,7 @@
 #pragma once
 // A local serial port (or pseudo-terminal) through QSerialPort.
 
+#include "platform/clock.h"
 #include "platform/serial_port.h"
 
 #include <QSerialPort>
@@ -9,13 +10,14 @@ namespace platform {
 
 class QtSerialPort : public SerialPort {
 public:
-    explicit QtSerialPort(const QString &systemName);
+    // With a clock, the open waits through it instead of blocking (see openPort).
+    explicit QtSerialPort(const QString &systemName, Clock *clock = nullptr);
     ~QtSerialPort() override;
 
     QString systemName() const override { return name_; }
     int open() override;
     void close() override;
-    bool isOpen() const override { return port_.isOpen(); }
+    bool isOpen() const override { return !opening_ && port_.isOpen(); }
     int setBaudRate(int baud) override;
     int baudRate() const override { return baud_; }
     int write(const QByteArray &bytes) override;
@@ -31,9 +33,12 @@ public:
     static int faultForOpenError(QSerialPort::SerialPortError error, const QString &systemName);
 
 private:
+    bool openPort();
     void onError(QSerialPort::SerialPortError error);
 
     QString name_;
+    Clock *clock_ = nullptr;
+    bool opening_ = false;   // the port is away on the helper thread
     int baud_ = 115200;
     int pendingFault_ = FaultNone;
     mutable QSerialPort port_;

@@ -22,6 +22,7 @@ private slots:
     void vanishedPortIsReportedAtCloseAndNextOperationReopens();
     void portNumberResolvesAtOpen();
     void systemPortIsKeptUntilChosenAgain();
+    void portIsLookedUpOncePerChoice();
 };
 
 void DeviceLinkTest::errorTexts_data()
@@ -255,6 +256,42 @@ void DeviceLinkTest::systemPortIsKeptUntilChosenAgain()
     link.setPortNumber(1);
     QCOMPARE(link.OpenPortIfClosed(), 0);
     QCOMPARE(ports.created, (QStringList{"/dev/ttyUSB0", "/dev/ttyS0"}));
+}
+
+void DeviceLinkTest::portIsLookedUpOncePerChoice()
+{
+    // Finding COMn walks the system's device tree: not at construction (the
+    // program chooses its stored port right after), once for each choice.
+    FakeClock clock;
+    FakePortFactory ports(clock);
+    QList<int> lookups;
+    devlink::DeviceLink link(ports, clock, [&](int com) {
+        lookups << com;
+        return QStringLiteral("/dev/ttyUSB%1").arg(com - 1);
+    });
+    QCOMPARE(lookups, QList<int>{});
+    link.setPortNumber(3);
+    QCOMPARE(lookups, QList<int>{3});
+    QCOMPARE(link.systemPortName(), QStringLiteral("/dev/ttyUSB2"));
+    QCOMPARE(link.OpenPortIfClosed(), 0);
+    QCOMPARE(link.faultText(platform::FaultPortInUse), QStringLiteral("串口COM3已被其它程序占用"));
+    link.ClosePort();
+    QCOMPARE(link.OpenPortIfClosed(), 0);
+    link.ClosePort();
+    QCOMPARE(lookups, QList<int>{3});
+    QCOMPARE(ports.created, (QStringList{"/dev/ttyUSB2"}));
+
+    // A link that was never given a port looks up COM1 when first needed.
+    QList<int> later;
+    devlink::DeviceLink fresh(ports, clock, [&](int com) {
+        later << com;
+        return QStringLiteral("/dev/ttyS%1").arg(com - 1);
+    });
+    QCOMPARE(later, QList<int>{});
+    QCOMPARE(fresh.OpenPortIfClosed(), 0);
+    QCOMPARE(fresh.systemPortName(), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(later, QList<int>{1});
+    QCOMPARE(ports.created.last(), QStringLiteral("/dev/ttyS0"));
 }
 
 QTEST_GUILESS_MAIN(DeviceLinkTest)

@@ -1,6 +1,8 @@
 // The local serial port on a real pseudo-terminal: the test holds the master
-// side and makes it vanish while the port is open.
+// side and makes it vanish while the port is open. With a clock the port
+// opens on a helper thread and comes back to this one.
 
+#include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 #include "support/pty.h"
 
@@ -14,28 +16,77 @@ using testing::Pty;
 class QtSerialPortTest : public QObject {
     Q_OBJECT
 private slots:
+    void bytesBothWays_data();
     void bytesBothWays();
+    void openFaults_data();
+    void openFaults();
     void vanishedLineIsDisconnected_data();
     void vanishedLineIsDisconnected();
 };
 
+void QtSerialPortTest::bytesBothWays_data()
+{
+    QTest::addColumn<bool>("withClock");
+    QTest::newRow("opened on this thread") << false;
+    QTest::newRow("opened on a helper thread") << true;
+}
+
 void QtSerialPortTest::bytesBothWays()
 {
+    QFETCH(bool, withClock);
     Pty pty;
     QVERIFY(!pty.slavePath.isEmpty());
-    QtSerialPort port(pty.slavePath);
-    QCOMPARE(port.open(), int(platform::FaultNone));
-    QCOMPARE(port.write(QByteArray("\x5A\x5B\xFF\x12\x00\x00", 6)), int(platform::FaultNone));
-    QCOMPARE(pty.read(6), QByteArray("\x5A\x5B\xFF\x12\x00\x00", 6));
-    QVERIFY(pty.send(QByteArray("\x05", 1)));
-    QByteArray got;
-    for (int i = 0; i < 500 && got.isEmpty(); ++i) {
-        QTest::qWait(2);
-        got += port.readAll();
+    platform::SystemClock clock;
+    QtSerialPort port(pty.slavePath, withClock ? &clock : nullptr);
+    // Open and closed again: each open's notifiers must serve this thread.
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(port.open(), int(platform::FaultNone));
+        QVERIFY(port.isOpen());
+        const QByteArray frame = QByteArray("\x5A\x5B\xFF\x12\x00", 5) + char(round);
+        QCOMPARE(port.write(frame), int(platform::FaultNone));
+        QCOMPARE(pty.read(6), frame);
+        QVERIFY(pty.send(QByteArray(1, char(0x05 + round))));
+        QByteArray got;
+        for (int i = 0; i < 500 && got.isEmpty(); ++i) {
+            QTest::qWait(2);
+            got += port.readAll();
+        }
+        QCOMPARE(got, QByteArray(1, char(0x05 + round)));
+        QCOMPARE(port.pendingFault(), int(platform::FaultNone));
+        port.close();
+        QVERIFY(!port.isOpen());
     }
-    QCOMPARE(got, QByteArray("\x05"));
-    QCOMPARE(port.pendingFault(), int(platform::FaultNone));
-    port.close();
+}
+
+void QtSerialPortTest::openFaults_data()
+{
+    QTest::addColumn<bool>("withClock");
+    QTest::newRow("opened on this thread") << false;
+    QTest::newRow("opened on a helper thread") << true;
+}
+
+void QtSerialPortTest::openFaults()
+{
+    QFETCH(bool, withClock);
+    platform::SystemClock clock;
+    Pty pty;
+    QVERIFY(!pty.slavePath.isEmpty());
+
+    QtSerialPort missing(pty.slavePath + QStringLiteral("0"), withClock ? &clock : nullptr);
+    QCOMPARE(missing.open(), int(platform::FaultInvalidPort));
+    QVERIFY(!missing.isOpen());
+
+    QtSerialPort holder(pty.slavePath, withClock ? &clock : nullptr);
+    QCOMPARE(holder.open(), int(platform::FaultNone));
+    QtSerialPort second(pty.slavePath, withClock ? &clock : nullptr);
+    QCOMPARE(second.open(), int(platform::FaultPortInUse));
+    QVERIFY(!second.isOpen());
+    holder.close();
+    // Free again: the refused port opens now and works.
+    QCOMPARE(second.open(), int(platform::FaultNone));
+    QCOMPARE(second.write(QByteArray("\x5A", 1)), int(platform::FaultNone));
+    QCOMPARE(pty.read(1), QByteArray("\x5A"));
+    second.close();
 }
 
 void QtSerialPortTest::vanishedLineIsDisconnected_data()
@@ -43,14 +94,19 @@ void QtSerialPortTest::vanishedLineIsDisconnected_data()
     QTest::addColumn<QByteArray>("sentBefore");   // written before the far side goes
     QTest::addColumn<bool>("farSideReads");       // whether it took those bytes first
     QTest::addColumn<bool>("keepWriting");        // the operation still writing, or waiting for a reply
+    QTest::addColumn<bool>("withClock");          // opened on a helper thread
 
     const QByteArray frame("\x5A\x5B\xFF\x12\x00\x00", 6);
-    QTest::newRow("before any write, then writing") << QByteArray() << false << true;
-    QTest::newRow("before any write, then waiting") << QByteArray() << false << false;
-    QTest::newRow("after the frame left, then writing") << frame << true << true;
-    QTest::newRow("after the frame left, awaiting a reply") << frame << true << false;
-    QTest::newRow("with the frame unread") << frame << false << false;
-    QTest::newRow("in the middle of a long write") << QByteArray(100000, 'x') << false << true;
+    for (const bool withClock : {false, true}) {
+        const char *opened = withClock ? ", opened aside" : "";
+        QTest::addRow("before any write, then writing%s", opened) << QByteArray() << false << true << withClock;
+        QTest::addRow("before any write, then waiting%s", opened) << QByteArray() << false << false << withClock;
+        QTest::addRow("after the frame left, then writing%s", opened) << frame << true << true << withClock;
+        QTest::addRow("after the frame left, awaiting a reply%s", opened) << frame << true << false << withClock;
+        QTest::addRow("with the frame unread%s", opened) << frame << false << false << withClock;
+        QTest::addRow("in the middle of a long write%s", opened) << QByteArray(100000, 'x') << false << true
+                                                                 << withClock;
+    }
 }
 
 void QtSerialPortTest::vanishedLineIsDisconnected()
@@ -58,10 +114,12 @@ void QtSerialPortTest::vanishedLineIsDisconnected()
     QFETCH(QByteArray, sentBefore);
     QFETCH(bool, farSideReads);
     QFETCH(bool, keepWriting);
+    QFETCH(bool, withClock);
 
     Pty pty;
     QVERIFY(!pty.slavePath.isEmpty());
-    QtSerialPort port(pty.slavePath);
+    platform::SystemClock clock;
+    QtSerialPort port(pty.slavePath, withClock ? &clock : nullptr);
     QCOMPARE(port.open(), int(platform::FaultNone));
     if (!sentBefore.isEmpty()) {
         QCOMPARE(port.write(sentBefore), int(platform::FaultNone));
