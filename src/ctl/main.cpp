@@ -3,6 +3,7 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "platform/command_line.h"
 #include "platform/translations.h"
 
 #include <QCoreApplication>
@@ -25,9 +26,8 @@ QByteArray ReadStandardInput()
 
 int main(int argc, char *argv[])
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
+    platform::UseUtf8Console();
+    const QStringList args = platform::CommandLineArguments(argc, argv);
     ctl::Console console;
     const ctl::ParseResult parsed = ctl::ParseArguments(args);
     if (!parsed.invocation) {

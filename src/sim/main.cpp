@@ -3,6 +3,7 @@
 // with one JSON line per frame.
 
 #include "link/command_frame.h"
+#include "platform/command_line.h"
 #include "platform/gbk_codec.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/stop_request.h"
@@ -164,9 +165,9 @@ int main(int argc, char *argv[])
     // before there is one: help, errors and headless runs must work where no
     // window system is. The real parse follows once the application exists
     // (QApplication takes its own options, such as -platform, out first).
-    QStringList rawArguments;
-    for (int i = 0; i < argc; ++i)
-        rawArguments << QString::fromLocal8Bit(argv[i]);
+    platform::UseUtf8Console();
+    const QStringList rawArguments = QStringList{QStringLiteral("captionsim")}
+        + platform::CommandLineArguments(argc, argv);
     const bool parsed = parser.parse(rawArguments);
     const bool headless = parser.isSet(headlessOpt);
     const bool windowless = headless || parser.isSet(helpOpt)
