@@ -5,6 +5,7 @@
 #include "ctl/console.h"
 #include "platform/command_line.h"
 #include "platform/translations.h"
+#include "platform/windowless_drawing.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,8 +42,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<QCoreApplication> app;
     if (invocation.command == QLatin1String("logo") || invocation.command == QLatin1String("slot")
         || invocation.command == QLatin1String("picture")) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        platform::UseWindowlessDrawing();
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
