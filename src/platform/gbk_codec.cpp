@@ -14,9 +14,20 @@ QTextCodec *gbk()
 
 QByteArray toGbk(const QString &text)
 {
-    // Qt's GBK encoder already writes '?' for characters it cannot hold
-    // (0x80 stays the euro sign, as in code page 936).
-    return gbk()->fromUnicode(text);
+    // Qt's GBK encoder already writes '?' for characters it cannot hold.
+    // The euro sign is the single byte 0x80, as in code page 936: written
+    // here, as the encoder without ICU (Windows) would give GB18030's A2 E3.
+    constexpr char16_t kEuro = 0x20AC;
+    if (!text.contains(QChar(kEuro)))
+        return gbk()->fromUnicode(text);
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QChar(kEuro)); at >= 0; at = text.indexOf(QChar(kEuro), from)) {
+        out += gbk()->fromUnicode(QStringView(text).mid(from, at - from));
+        out += char(0x80);
+        from = at + 1;
+    }
+    return out + gbk()->fromUnicode(QStringView(text).mid(from));
 }
 
 QString fromGbk(const QByteArray &bytes, bool *ok)
