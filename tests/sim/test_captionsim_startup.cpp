@@ -59,7 +59,7 @@ void CaptionsimStartupTest::withoutDisplay_data()
     QTest::newRow("--help, endpoints") << QStringList{"--help"} << 0
         << (platform::PseudoTerminal::supported()
                 ? "Prints one JSON line with the pseudo-terminal path and the TCP port,"
-                : "This system has no pseudo-terminal: it listens on TCP only\n")
+                : "This system has no pseudo-terminal: it listens on TCP only")
         << "";
     QTest::newRow("mistyped option") << QStringList{"--headles"} << 1 << ""
                                      << "captionsim: Unknown option 'headles'.";
