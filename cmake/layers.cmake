@@ -46,6 +46,13 @@ function(layer_sources out)
     list(APPEND files ${found})
   endforeach()
   list(FILTER files EXCLUDE REGEX "/main\\.cpp$")
+  # What differs between the systems sits in platform/ as <name>_unix.cpp
+  # and <name>_windows.cpp behind one header; this picks the one to build.
+  if(WIN32)
+    list(FILTER files EXCLUDE REGEX "_unix\\.cpp$")
+  else()
+    list(FILTER files EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 

@@ -3,7 +3,9 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "platform/command_line.h"
 #include "platform/translations.h"
+#include "platform/windowless_drawing.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,9 +44,8 @@ void DropSessionWarnings(QtMsgType type, const QMessageLogContext &context, cons
 int main(int argc, char *argv[])
 {
     gQtHandler = qInstallMessageHandler(DropSessionWarnings);
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
+    platform::UseUtf8Console();
+    const QStringList args = platform::CommandLineArguments(argc, argv);
     ctl::Console console;
     const ctl::ParseResult parsed = ctl::ParseArguments(args);
     if (!parsed.invocation) {
@@ -58,8 +59,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<QCoreApplication> app;
     if (invocation.command == QLatin1String("logo") || invocation.command == QLatin1String("slot")
         || invocation.command == QLatin1String("picture")) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        platform::UseWindowlessDrawing();
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -1,5 +1,6 @@
 #include "link/port_names.h"
 
+#include "platform/com_ports.h"
 #include "platform/text_files.h"
 
 #include <QRegularExpression>
@@ -83,9 +84,8 @@ QString ResolveSystemPort(int comNumber, const QString &settingsFolder)
         if (!mapped.isEmpty())
             return mapped;
     }
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(comNumber);
-#else
+    if (const auto native = platform::NativeComPort(comNumber))
+        return *native;
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.systemLocation();
@@ -93,7 +93,6 @@ QString ResolveSystemPort(int comNumber, const QString &settingsFolder)
     if (comNumber <= names.size())
         return names[comNumber - 1];
     return QString();
-#endif
 }
 
 } // namespace devlink

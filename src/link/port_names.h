@@ -24,7 +24,7 @@ QStringList OrderSystemPorts(QStringList names);
 QString MappedPort(const QStringList &portsFileLines, int comNumber);
 
 // COMn to a system port: the PORTS.TXT mapping in the settings folder when it
-// has one; otherwise "COMn" on Windows, the n-th port of the ordered system
+// has one; otherwise "\\.\COMn" on Windows, the n-th port of the ordered system
 // list elsewhere (empty when there are fewer ports).
 QString ResolveSystemPort(int comNumber, const QString &settingsFolder);
 

@@ -4,8 +4,22 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace platform {
+
+namespace {
+// Whether a file can be made in the folder. Asked by trying: on Windows the
+// folder's attributes say nothing about its access rights, so a copy
+// installed under Program Files would otherwise pass for a portable one.
+bool takesFiles(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    return probe.open();
+}
+} // namespace
 
 QString programFolder()
 {
@@ -13,8 +27,7 @@ QString programFolder()
     if (!forced.isEmpty())
         return QDir(forced).absolutePath();
     const QString exeDir = QCoreApplication::applicationDirPath();
-    QFileInfo info(exeDir);
-    if (!exeDir.isEmpty() && info.isDir() && info.isWritable())
+    if (!exeDir.isEmpty() && takesFiles(exeDir))
         return exeDir;
     QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);

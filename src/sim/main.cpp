@@ -3,7 +3,10 @@
 // with one JSON line per frame.
 
 #include "link/command_frame.h"
+#include "platform/command_line.h"
 #include "platform/gbk_codec.h"
+#include "platform/pseudo_terminal.h"
+#include "platform/stop_request.h"
 #include "sim/frame_decoder.h"
 #include "sim/widgets/preview_window.h"
 #include "sim/sim_driver.h"
@@ -16,23 +19,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
-}
 
 void printLine(const QJsonObject &o)
 {
@@ -129,16 +121,24 @@ QByteArray demoFrames()
 int main(int argc, char *argv[])
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Virtual caption inserter. Prints one JSON line with the pseudo-terminal path and the TCP port,\n"
-        "then shows a preview (or, headless, one JSON line per frame on stdout)."));
+    const bool hasPty = platform::PseudoTerminal::supported();
+    parser.setApplicationDescription(hasPty
+        ? QStringLiteral(
+            "Virtual caption inserter. Prints one JSON line with the pseudo-terminal path and the TCP port,\n"
+            "then shows a preview (or, headless, one JSON line per frame on stdout).")
+        : QStringLiteral(
+            "Virtual caption inserter. This system has no pseudo-terminal: it listens on TCP only\n"
+            "(map a COM entry to tcp://127.0.0.1:<port> in savefiles/PORTS.TXT).\n"
+            "Prints one JSON line with the TCP port, then shows a preview (or, headless, one JSON\n"
+            "line per frame on stdout)."));
     const QCommandLineOption helpOpt = parser.addHelpOption();
     const QCommandLineOption addressOpt(QStringList{"a", "address"},
         "A device on the line, address 0-254 with an optional channel 0-3 (e.g. 8:1). Repeat for several devices. Default 1.",
         "addr[:ch]");
     const QCommandLineOption baudOpt("baud-code", "Baud code the devices start at, 0 (1200) to 7 (115200). Default 7.", "code", "7");
     const QCommandLineOption versionOpt("version-byte", "Version number the devices report. Default 120.", "n", "120");
-    const QCommandLineOption noPtyOpt("no-pty", "Do not open a pseudo-terminal.");
+    const QCommandLineOption noPtyOpt("no-pty", hasPty ? QStringLiteral("Do not open a pseudo-terminal.")
+                                                       : QStringLiteral("Do not open a pseudo-terminal (never opened here)."));
     const QCommandLineOption noTcpOpt("no-tcp", "Do not listen on TCP.");
     const QCommandLineOption listenOpt("listen", "Address to listen on. Default 127.0.0.1.", "address", "127.0.0.1");
     const QCommandLineOption portOpt("tcp-port", "TCP port; 0 picks a free one. Default 0.", "port", "0");
@@ -149,7 +149,9 @@ int main(int argc, char *argv[])
         "fault");
     const QCommandLineOption eraseOpt("erase-ms", "Time the font erase takes. Default 1500.", "ms", "1500");
     const QCommandLineOption silenceOpt("frame-timeout-ms", "Silence after which a partial frame is dropped. Default 1000.", "ms", "1000");
-    const QCommandLineOption headlessOpt("headless", "No window: one JSON line per frame on stdout; exit on SIGTERM/SIGINT or idle.");
+    const QCommandLineOption headlessOpt("headless", hasPty
+        ? QStringLiteral("No window: one JSON line per frame on stdout; exit on SIGTERM/SIGINT or idle.")
+        : QStringLiteral("No window: one JSON line per frame on stdout; exit on Ctrl+C or idle."));
     const QCommandLineOption jsonOpt("json", "Also print the JSON lines while the preview is shown.");
     const QCommandLineOption idleOpt("idle-timeout", "Exit after this many seconds without traffic (0: never). Default 0.", "s", "0");
     const QCommandLineOption demoOpt("demo", "Start with a scrolling caption and a static picture shown.");
@@ -163,9 +165,9 @@ int main(int argc, char *argv[])
     // before there is one: help, errors and headless runs must work where no
     // window system is. The real parse follows once the application exists
     // (QApplication takes its own options, such as -platform, out first).
-    QStringList rawArguments;
-    for (int i = 0; i < argc; ++i)
-        rawArguments << QString::fromLocal8Bit(argv[i]);
+    platform::UseUtf8Console();
+    const QStringList rawArguments = QStringList{QStringLiteral("captionsim")}
+        + platform::CommandLineArguments(argc, argv);
     const bool parsed = parser.parse(rawArguments);
     const bool headless = parser.isSet(headlessOpt);
     const bool windowless = headless || parser.isSet(helpOpt)
@@ -220,7 +222,7 @@ int main(int argc, char *argv[])
         c.faults = faults;
         options.devices << c;
     }
-    options.pty = !parser.isSet(noPtyOpt);
+    options.pty = hasPty && !parser.isSet(noPtyOpt);
     options.tcp = !parser.isSet(noTcpOpt);
     options.listenAddress = parser.value(listenOpt);
     options.tcpPort = quint16(parser.value(portOpt).toUInt());
@@ -228,14 +230,9 @@ int main(int argc, char *argv[])
     options.wireSpeed = parser.isSet(wireOpt);
     options.silenceMs = parser.value(silenceOpt).toLongLong();
 
-    // Clean exit on SIGTERM / SIGINT: the final state goes out as the last
+    // Clean exit when asked to stop (SIGTERM, SIGINT, Ctrl+C): the final state goes out as the last
     // line. Set up before the ready line, which invites a stop at any time.
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    }
+    platform::OnStopRequest(&app, [] { QCoreApplication::quit(); });
 
     sim::SimDriver driver(options);
     QString error;

@@ -9,12 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace sim {
 
@@ -29,40 +24,6 @@ struct SimDriver::Endpoint {
     bool paced = false;          // waiting for the wire to carry more
     bool drained = true;         // nothing was waiting: the wire was idle
 };
-
-namespace {
-
-int baudOfSpeed(speed_t speed)
-{
-    switch (speed) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    default: return -1;
-    }
-}
-
-speed_t speedOfBaud(int baud)
-{
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    default: return B115200;
-    }
-}
-
-} // namespace
 
 SimDriver::SimDriver(const DriverOptions &options, QObject *parent)
     : QObject(parent), options_(options), bus_(options.silenceMs)
@@ -131,28 +92,16 @@ QJsonObject SimDriver::readyJson() const
 
 bool SimDriver::openPty(QString *error)
 {
-    if (::openpty(&masterFd_, &slaveFd_, nullptr, nullptr, nullptr) != 0) {
-        *error = QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    if (!pty_.open(bus_.device(0).baud(), error))
         return false;
-    }
-    // Raw bytes at the device's speed until the program sets the line up. We
-    // keep the slave open so that the program may open and close it at will.
-    termios t{};
-    ::tcgetattr(slaveFd_, &t);
-    ::cfmakeraw(&t);
-    const speed_t speed = speedOfBaud(bus_.device(0).baud());
-    ::cfsetispeed(&t, speed);
-    ::cfsetospeed(&t, speed);
-    ::tcsetattr(slaveFd_, TCSANOW, &t);
-    ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
-    ptyPath_ = QString::fromLocal8Bit(::ttyname(slaveFd_));
+    ptyPath_ = pty_.path();
     auto ep = std::make_unique<Endpoint>();
     ep->name = ptyPath_;
     ep->isPty = true;
     ep->refilledMs = nowMs();
     ptyEndpoint_ = ep.get();
     endpoints_.push_back(std::move(ep));
-    ptyNotifier_ = new QSocketNotifier(masterFd_, QSocketNotifier::Read, this);
+    ptyNotifier_ = new QSocketNotifier(pty_.readHandle(), QSocketNotifier::Read, this);
     connect(ptyNotifier_, &QSocketNotifier::activated, this, &SimDriver::onPtyReadable);
     return true;
 }
@@ -164,21 +113,14 @@ void SimDriver::closePty()
         ptyNotifier_->deleteLater();
         ptyNotifier_ = nullptr;
     }
-    if (masterFd_ >= 0)
-        ::close(masterFd_);
-    if (slaveFd_ >= 0)
-        ::close(slaveFd_);
-    masterFd_ = slaveFd_ = -1;
+    pty_.close();
     if (ptyEndpoint_)
         ptyEndpoint_->alive = false;
 }
 
 int SimDriver::ptyLineBaud() const
 {
-    termios t{};
-    if (slaveFd_ < 0 || ::tcgetattr(slaveFd_, &t) != 0)
-        return -1;
-    return baudOfSpeed(::cfgetospeed(&t));
+    return pty_.lineBaud();
 }
 
 void SimDriver::onPtyReadable()
@@ -256,9 +198,7 @@ void SimDriver::readFrom(Endpoint *ep)
     }
     QByteArray data;
     if (ep->isPty) {
-        data.resize(int(qMin<qint64>(limit, 1 << 16)));
-        const ssize_t n = ::read(masterFd_, data.data(), size_t(data.size()));
-        data.resize(n > 0 ? int(n) : 0);
+        data = pty_.read(qMin<qint64>(limit, 1 << 16));
     } else if (ep->socket) {
         data = ep->socket->read(limit);
     }
@@ -326,13 +266,7 @@ void SimDriver::writeTo(Endpoint *ep, const QByteArray &bytes)
 {
     lastActivityMs_ = nowMs();
     if (ep->isPty) {
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            const ssize_t n = ::write(masterFd_, bytes.constData() + at, size_t(bytes.size() - at));
-            if (n <= 0)
-                break;
-            at += n;
-        }
+        pty_.write(bytes);
     } else if (ep->socket) {
         ep->socket->write(bytes);
         ep->socket->flush();

@@ -4,6 +4,7 @@
 // carries raw bytes as an Ethernet-to-serial server does. Optionally reads no
 // faster than the line speed allows (10 bits a byte).
 
+#include "platform/pseudo_terminal.h"
 #include "sim/device_bus.h"
 
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@ namespace sim {
 
 struct DriverOptions {
     QList<DeviceConfig> devices;
-    bool pty = true;
+    bool pty = platform::PseudoTerminal::supported();
     bool tcp = true;
     QString listenAddress = QStringLiteral("127.0.0.1");
     quint16 tcpPort = 0;          // 0: any free port
@@ -82,8 +83,7 @@ private:
     DeviceBus bus_;
     QElapsedTimer clock_;
     qint64 lastActivityMs_ = 0;
-    int masterFd_ = -1;
-    int slaveFd_ = -1;
+    platform::PseudoTerminal pty_;
     QString ptyPath_;
     QSocketNotifier *ptyNotifier_ = nullptr;
     QTcpServer *server_ = nullptr;

@@ -1,5 +1,6 @@
 #include "widgets/secondary_window.h"
 
+#include "platform/font_faces.h"
 #include "widgets/twips.h"
 
 #include <QCloseEvent>
@@ -20,9 +21,8 @@ constexpr int kSplashHeightTwips = 2700;
 
 QFont songFont(int pointSize, bool bold)
 {
-    QFont f(QStringLiteral("宋体"));
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
-                   QStringLiteral("WenQuanYi Micro Hei")});
+    QFont f;
+    f.setFamilies(platform::SongFaceFamilies());
     f.setPointSize(pointSize);
     f.setBold(bold);
     return f;

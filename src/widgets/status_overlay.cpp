@@ -2,6 +2,7 @@
 
 #include "operation/port_faults.h"
 #include "platform/clock.h"
+#include "platform/font_faces.h"
 #include "widgets/progress_window.h"
 #include "widgets/twips.h"
 
@@ -16,9 +17,8 @@ StatusOverlay::StatusOverlay(platform::Clock &clock, QWidget *parent)
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWordWrap(true);
     setAutoFillBackground(true);
-    QFont f(QStringLiteral("宋体"));
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
-                   QStringLiteral("WenQuanYi Micro Hei")});
+    QFont f;
+    f.setFamilies(platform::SongFaceFamilies());
     f.setPointSize(12);
     f.setBold(true);
     setFont(f);

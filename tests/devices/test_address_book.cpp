@@ -566,10 +566,13 @@ void AddressBookTest::queueEntriesFeedTheQueue()
 
 void AddressBookTest::writeFailureTexts()
 {
+    // The folder as the system writes it (backslashes on Windows).
+    const QString folder = QDir::toNativeSeparators(QStringLiteral("/opt/captionpub"));
+    const QString settings = QDir::toNativeSeparators(QStringLiteral("/opt/captionpub/savefiles"));
     QCOMPARE(DataFileNotSavedText(QStringLiteral("/opt/captionpub")),
-             QStringLiteral("无法写入文件夹“/opt/captionpub”，设备地址表（data.txt）未能保存。"));
+             QStringLiteral("无法写入文件夹“%1”，设备地址表（data.txt）未能保存。").arg(folder));
     QCOMPARE(TicksNotSavedText(QStringLiteral("/opt/captionpub/savefiles")),
-             QStringLiteral("无法写入文件夹“/opt/captionpub/savefiles”，设备地址的勾选（Lv1Checked.TXT）未能保存。"));
+             QStringLiteral("无法写入文件夹“%1”，设备地址的勾选（Lv1Checked.TXT）未能保存。").arg(settings));
 }
 
 QTEST_GUILESS_MAIN(AddressBookTest)

@@ -500,7 +500,8 @@ void AddressBookPanelTest::unwritableProgramFolder()
     r.press("Command19");
     QCOMPARE(r.messages(), QStringList{"message 错误|" + DataFileNotSavedText(folder)});
     QCOMPARE(r.rig.dialogs.messages.first().text,
-             QStringLiteral("无法写入文件夹“%1”，设备地址表（data.txt）未能保存。").arg(folder));
+             QStringLiteral("无法写入文件夹“%1”，设备地址表（data.txt）未能保存。")
+                 .arg(QDir::toNativeSeparators(folder)));
     // The program goes on with the entry.
     QCOMPARE(r.rows(), QStringList{"4||0"});
     r.rig.dialogs.answers = {true};

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -281,7 +282,8 @@ void HelpTest::shippedBesideTheProgram()
     QVERIFY(devices::kHelpFileNames.contains(file));
     const QString build = buildFolder();
     QVERIFY2(!build.isEmpty(), "CAPTIONPUB_BUILD_DIR is not set");
-    QVERIFY(QFileInfo(QDir(build).filePath(QStringLiteral("captionpub"))).isExecutable());
+    // The program itself is there (captionpub.exe on Windows).
+    QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("captionpub"), {build}).isEmpty());
     const QString help = QDir(build).filePath(QStringLiteral("help"));
 
     // Written as the devices' PCs read text: GBK, every line ended by CR LF.

@@ -1,5 +1,8 @@
 #include "link/port_names.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class PortNamesTest : public QObject {
@@ -9,6 +12,7 @@ private slots:
     void ordering();
     void mapping_data();
     void mapping();
+    void windowsComEntriesOpenDevicePaths();
 };
 
 void PortNamesTest::lists()
@@ -51,6 +55,26 @@ void PortNamesTest::mapping()
     QFETCH(int, com);
     QFETCH(QString, port);
     QCOMPARE(devlink::MappedPort(lines, com), port);
+}
+
+// COM10 and above open only as "\\.\COMn"; the mapping still wins.
+void PortNamesTest::windowsComEntriesOpenDevicePaths()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows only: elsewhere COMn is the n-th port of the ordered system list (see ordering)");
+#else
+    QTemporaryDir dir;
+    QCOMPARE(devlink::ResolveSystemPort(1, dir.path()), QStringLiteral("\\\\.\\COM1"));
+    QCOMPARE(devlink::ResolveSystemPort(10, dir.path()), QStringLiteral("\\\\.\\COM10"));
+    QCOMPARE(devlink::ResolveSystemPort(12, dir.path()), QStringLiteral("\\\\.\\COM12"));
+    QCOMPARE(devlink::ResolveSystemPort(0, dir.path()), QString());
+    QFile ports(QDir(dir.path()).filePath(QStringLiteral("PORTS.TXT")));
+    QVERIFY(ports.open(QIODevice::WriteOnly));
+    ports.write("COM10=tcp://127.0.0.1:4001\r\n");
+    ports.close();
+    QCOMPARE(devlink::ResolveSystemPort(10, dir.path()), QStringLiteral("tcp://127.0.0.1:4001"));
+    QCOMPARE(devlink::ResolveSystemPort(11, dir.path()), QStringLiteral("\\\\.\\COM11"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(PortNamesTest)

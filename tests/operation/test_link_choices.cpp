@@ -190,7 +190,10 @@ void LinkChoicesTest::startUpRestoresStoredChoice()
     if (port > 0)
         QCOMPARE(rig.link.portNumber(), port);
     QVERIFY(rig.ports.created.isEmpty());
-    QVERIFY(!QFileInfo::exists(QDir(rig.settings.folder()).filePath("COM.TXT")));   // kept its name
+    // Kept its name (asked of the listing: Windows finds either spelling).
+    const QStringList files = QDir(rig.settings.folder()).entryList(QDir::Files);
+    QVERIFY2(files.contains(QStringLiteral("com.txt")) && !files.contains(QStringLiteral("COM.TXT")),
+             qPrintable(files.join(QLatin1Char(' '))));
 }
 
 void LinkChoicesTest::portTestAtStartUp()

@@ -50,6 +50,10 @@ void GbkCodecTest::toGbk_data()
 
     QTest::newRow("characters") << QStringLiteral("字幕 A") << QByteArray("\xD7\xD6\xC4\xBB A");
     QTest::newRow("not in GBK") << QStringLiteral("A\U0001F600B") << QByteArray("A?B");
+    // Code page 936's single byte, with or without ICU behind the codec.
+    QTest::newRow("euro sign") << QStringLiteral("€") << QByteArray("\x80");
+    QTest::newRow("euro signs among characters")
+        << QStringLiteral("字€€A€") << QByteArray("\xD7\xD6\x80\x80" "A\x80");
 }
 
 void GbkCodecTest::toGbk()

@@ -1,6 +1,7 @@
 // Reading settings files that are too large, and cleaning up after a save
 // that was killed before its rename.
 
+#include "platform/process_memory.h"
 #include "platform/text_files.h"
 
 #include <QDir>
@@ -10,8 +11,11 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
-#include <sys/resource.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 using platform::kMaxTextFileSize;
 
@@ -31,9 +35,27 @@ QByteArray readRaw(const QString &path)
 
 long maxResidentKb()
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return long(platform::ProcessMemoryKb("VmHWM"));
+}
+
+// Which file a path names: the same number while the file stays, another
+// once a new one took its place.
+qint64 fileIdentity(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(h, &info);
+    ::CloseHandle(h);
+    return ok ? (qint64(info.nFileIndexHigh) << 32 | info.nFileIndexLow) : -1;
+#else
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
+#endif
 }
 
 void expectIgnoredAsDamaged()
@@ -244,10 +266,7 @@ void TextFilesTest::unchangedFileIsLeftAlone()
     QVERIFY(platform::writeFileAtomic(dir.path(), "COM.TXT", "1"));
     const QString path = QDir(dir.path()).filePath("COM.TXT");
     const QFileInfo before(path);
-    const auto inode = [&] {
-        struct stat st;
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
-    };
+    const auto inode = [&] { return fileIdentity(path); };
     const qint64 first = inode();
     // The same bytes: the very same file stays (a save would replace it).
     QVERIFY(platform::writeFileAtomic(dir.path(), "com.txt", "1"));

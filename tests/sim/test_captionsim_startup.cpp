@@ -1,6 +1,8 @@
 // captionsim started where there is no window system at all: help, a
 // mistyped option and headless runs must not need one.
 
+#include "platform/pseudo_terminal.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,6 +55,12 @@ void CaptionsimStartupTest::withoutDisplay_data()
     QTest::addColumn<QString>("err");
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "  --headless " << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "  --fault <fault> " << "";
+    // Where the program reaches the devices: on Windows only TCP.
+    QTest::newRow("--help, endpoints") << QStringList{"--help"} << 0
+        << (platform::PseudoTerminal::supported()
+                ? "Prints one JSON line with the pseudo-terminal path and the TCP port,"
+                : "This system has no pseudo-terminal: it listens on TCP only")
+        << "";
     QTest::newRow("mistyped option") << QStringList{"--headles"} << 1 << ""
                                      << "captionsim: Unknown option 'headles'.";
     QTest::newRow("bad baud code, headless") << QStringList{"--headless", "--baud-code", "9"} << 2 << ""
@@ -99,18 +107,30 @@ void CaptionsimStartupTest::headlessWithoutDisplay()
     QFETCH(QStringList, frames);
     QTemporaryDir runtime;
     QProcess process;
-    prepare(process, QStringList{"--headless", "--no-tcp", "--idle-timeout", "60", "-a", "9"} + arguments, runtime);
+    // Without a pseudo-terminal (Windows) the devices listen on TCP, and as
+    // no signal stops the program there, its idle timeout does.
+    const bool pty = platform::PseudoTerminal::supported();
+    QStringList base{"--headless", "--idle-timeout", pty ? "60" : "2", "-a", "9"};
+    if (pty)
+        base << "--no-tcp";
+    prepare(process, base + arguments, runtime);
     process.start();
     QVERIFY(process.waitForStarted(10000));
     while (!process.canReadLine() && process.waitForReadyRead(10000)) {
     }
     const QJsonObject ready = QJsonDocument::fromJson(process.readLine()).object();
     QCOMPARE(ready.value("type").toString(), QStringLiteral("ready"));
-    QVERIFY(ready.value("pty").toString().startsWith(QStringLiteral("/dev/pts/")));
-    QCOMPARE(ready.value("tcp").toString(), QString());
+    if (pty) {
+        QVERIFY(ready.value("pty").toString().startsWith(QStringLiteral("/dev/pts/")));
+        QCOMPARE(ready.value("tcp").toString(), QString());
+    } else {
+        QCOMPARE(ready.value("pty").toString(), QString());
+        QVERIFY(ready.value("tcp").toString().startsWith(QStringLiteral("127.0.0.1:")));
+    }
     QCOMPARE(ready.value("devices").toArray().at(0).toObject().value("address").toInt(), 9);
 
-    process.terminate();
+    if (pty)
+        process.terminate();
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);

@@ -1,0 +1,7 @@
+#include "platform/windowless_drawing.h"
+
+namespace platform {
+
+void UseWindowlessDrawing() {}
+
+} // namespace platform
