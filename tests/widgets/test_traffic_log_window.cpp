@@ -82,6 +82,10 @@ void ChooseWithMouse(QComboBox *combo, const QString &text)
     QTest::qWait(10);
     const QModelIndex index = view->model()->index(combo->findText(text), 0);
     view->scrollTo(index);
+    // The pointer comes over the entry first, as a hand's does: the list
+    // takes the entry under it as its current one.
+    QTest::mouseMove(view->viewport(), view->visualRect(index).center());
+    QTRY_COMPARE(view->currentIndex(), index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     QTRY_VERIFY(!view->isVisible());
 }
