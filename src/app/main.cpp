@@ -1,13 +1,16 @@
 // captionpub: the operator's program for video caption inserters.
 
+#include "captionpub_version.h"
 #include "link/device_link.h"
 #include "link/port_names.h"
 #include "link/traffic_log.h"
 #include "link/traffic_log_file.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/program_paths.h"
 #include "platform/text_files.h"
 #include "platform/translations.h"
+#include "program/startup.h"
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
 #include "widgets/startup_probe.h"
@@ -15,9 +18,39 @@
 #include "widgets/widget_dialogs.h"
 
 #include <QApplication>
+#include <cstdio>
+
+namespace {
+
+void print(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Answered without a window, so that scripts and installers can ask
+    // where no display is.
+    const QStringList arguments = platform::CommandLineArguments(argc, argv);
+    if (arguments.contains(QStringLiteral("--version"))) {
+        platform::UseUtf8Console();
+        print(QStringLiteral("captionpub " CAPTIONPUB_VERSION "\n"));
+        return 0;
+    }
+    if (arguments.contains(QStringLiteral("--folders"))) {
+        platform::UseUtf8Console();
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
+        QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+        print(program::FoldersReport(platform::programFolder(), platform::settingsFolder(),
+                                     platform::helpFolder()));
+        return 0;
+    }
+
     QApplication app(argc, argv);
     platform::installQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("captionpub"));

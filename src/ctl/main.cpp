@@ -1,5 +1,6 @@
 // captionctl: the device operations of captionpub from a command line.
 
+#include "captionpub_version.h"
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
@@ -47,6 +48,11 @@ int main(int argc, char *argv[])
     platform::UseUtf8Console();
     const QStringList args = platform::CommandLineArguments(argc, argv);
     ctl::Console console;
+    // Wherever it stands among the options; after "--" it is a word.
+    if (args.mid(0, args.indexOf(QStringLiteral("--"))).contains(QStringLiteral("--version"))) {
+        console.out(QStringLiteral("captionctl " CAPTIONPUB_VERSION));
+        return ctl::ExitOk;
+    }
     const ctl::ParseResult parsed = ctl::ParseArguments(args);
     if (!parsed.invocation) {
         console.err(parsed.error);

@@ -19,7 +19,17 @@ bool takesFiles(const QString &folder)
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
     return probe.open();
 }
+
+// Where a Linux package puts the help, from the executable's folder.
+const QString kInstalledHelp = QStringLiteral("../share/captionpub/help");
 } // namespace
+
+bool isInstalledCopy(const QString &exeFolder)
+{
+    const QDir dir(exeFolder);
+    return QFileInfo(dir.filePath(QStringLiteral("uninstall.exe"))).isFile()
+        || QFileInfo(dir.filePath(kInstalledHelp)).isDir();
+}
 
 QString programFolder()
 {
@@ -27,7 +37,7 @@ QString programFolder()
     if (!forced.isEmpty())
         return QDir(forced).absolutePath();
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && takesFiles(exeDir))
+    if (!exeDir.isEmpty() && !isInstalledCopy(exeDir) && takesFiles(exeDir))
         return exeDir;
     QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
@@ -55,10 +65,21 @@ QString settingsFolder()
 
 QString helpFolder()
 {
-    const QString own = folderNoCase(programFolder(), QStringLiteral("help"));
+    return helpFolder(programFolder(), QCoreApplication::applicationDirPath());
+}
+
+QString helpFolder(const QString &programFolder, const QString &exeFolder)
+{
+    const QString own = folderNoCase(programFolder, QStringLiteral("help"));
     if (QFileInfo(own).isDir())
         return own;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+    const QString beside = QDir(exeFolder).filePath(QStringLiteral("help"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString installed = QDir::cleanPath(QDir(exeFolder).filePath(kInstalledHelp));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return beside;
 }
 
 } // namespace platform

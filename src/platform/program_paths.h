@@ -7,13 +7,22 @@ namespace platform {
 
 // The program folder: the folder of the executable when it is writable (a
 // portable install, the build folder), otherwise the per-user data folder.
-// Tests and scripts may set CAPTIONPUB_HOME to choose it.
+// An installed copy always uses the per-user folder, so that its settings
+// outlive an uninstall. Tests and scripts may set CAPTIONPUB_HOME to choose it.
 QString programFolder();
+
+// Whether the executable in exeFolder was put there by an installer: the
+// Windows installer leaves its uninstaller beside it, a Linux package puts
+// the help under ../share/captionpub.
+bool isInstalledCopy(const QString &exeFolder);
 
 // <program folder>/savefiles (not created here).
 QString settingsFolder();
 
-// Help topics: <program folder>/help first, then help beside the executable.
+// Help topics: <program folder>/help first, then help beside the executable,
+// then ../share/captionpub/help from it (where a Linux package installs them).
+// Help beside the executable when none of them is there.
 QString helpFolder();
+QString helpFolder(const QString &programFolder, const QString &exeFolder);
 
 } // namespace platform

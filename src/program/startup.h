@@ -26,4 +26,9 @@ QString RenderSourceSample();
 QString SettingsNotWritableText(const QString &folder);
 inline const QString kSettingsNotWritableTitle = QStringLiteral("警告！");
 
+// What `captionpub --folders` prints: where the program keeps its files and
+// reads its help, with how many of the shipped help files are there, one
+// line each, in the system's own way of writing paths.
+QString FoldersReport(const QString &programFolder, const QString &settingsFolder, const QString &helpFolder);
+
 } // namespace program

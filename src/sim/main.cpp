@@ -2,6 +2,7 @@
 // TCP port, with a preview of what it overlays on the picture, or headless
 // with one JSON line per frame.
 
+#include "captionpub_version.h"
 #include "link/command_frame.h"
 #include "platform/command_line.h"
 #include "platform/gbk_codec.h"
@@ -132,6 +133,7 @@ int main(int argc, char *argv[])
             "Prints one JSON line with the TCP port, then shows a preview (or, headless, one JSON\n"
             "line per frame on stdout)."));
     const QCommandLineOption helpOpt = parser.addHelpOption();
+    const QCommandLineOption programVersionOpt = parser.addVersionOption();
     const QCommandLineOption addressOpt(QStringList{"a", "address"},
         "A device on the line, address 0-254 with an optional channel 0-3 (e.g. 8:1). Repeat for several devices. Default 1.",
         "addr[:ch]");
@@ -169,6 +171,13 @@ int main(int argc, char *argv[])
     const QStringList rawArguments = QStringList{QStringLiteral("captionsim")}
         + platform::CommandLineArguments(argc, argv);
     const bool parsed = parser.parse(rawArguments);
+    // Written here rather than by the parser, which on Windows shows a
+    // message box instead when it finds no console window (run from a
+    // script or under Wine).
+    if (parsed && parser.isSet(programVersionOpt)) {
+        std::fputs("captionsim " CAPTIONPUB_VERSION "\n", stdout);
+        return 0;
+    }
     const bool headless = parser.isSet(headlessOpt);
     const bool windowless = headless || parser.isSet(helpOpt)
         || parser.isSet(QStringLiteral("help-all")) || (!parsed && !windowSystemConfigured(rawArguments));
@@ -185,6 +194,7 @@ int main(int argc, char *argv[])
     }
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("captionsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CAPTIONPUB_VERSION));
     parser.process(app);
 
     auto fail = [](const QString &message) {
