@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -138,8 +139,11 @@ void ProgramInfoTest::folders()
         QFile file(homeDir.filePath("help/" + name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const QString help = ownHelp ? homeDir.filePath("help")
-                                 : QDir(qEnvironmentVariable("CAPTIONPUB_BUILD_DIR")).absoluteFilePath("help");
+    // The build folder's help as the program names it: the path the system
+    // resolves (a drive letter on Windows).
+    const QString help = ownHelp
+        ? homeDir.filePath("help")
+        : QFileInfo(QDir(qEnvironmentVariable("CAPTIONPUB_BUILD_DIR")).filePath("help")).canonicalFilePath();
     QCOMPARE(devices::kHelpFileNames.size(), 8);
 
     const Run run = Start("captionpub", {"--folders"}, home.path());
