@@ -52,6 +52,8 @@ VIAddVersionKey /LANG=2052 "FileDescription" "${PRODUCT} ${VERSION} 安装程序
 VIAddVersionKey /LANG=2052 "LegalCopyright" "${PRODUCT}"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "captionpub.ico"
+!define MUI_UNICON "captionpub.ico"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\captionpub.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "启动 ${PRODUCT}"
 
