@@ -3,6 +3,7 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "mqtt/mqtt_command_line.h"
 #include "platform/command_line.h"
 #include "platform/translations.h"
 #include "platform/windowless_drawing.h"
@@ -47,6 +48,19 @@ int main(int argc, char *argv[])
     platform::UseUtf8Console();
     const QStringList args = platform::CommandLineArguments(argc, argv);
     ctl::Console console;
+    // The agent runs any command, logos and picture-text messages too.
+    if (!args.isEmpty() && mqtt::IsMqttCommand(args.first())) {
+        std::unique_ptr<QCoreApplication> app;
+        if (args.first() == QLatin1String("agent")) {
+            platform::UseWindowlessDrawing();
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
+        QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+        return mqtt::RunMqttCommandLine(args, console);
+    }
     const ctl::ParseResult parsed = ctl::ParseArguments(args);
     if (!parsed.invocation) {
         console.err(parsed.error);

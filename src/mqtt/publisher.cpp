@@ -1,0 +1,240 @@
+#include "mqtt/publisher.h"
+
+#include "ctl/arguments.h"
+#include "ctl/console.h"
+#include "mqtt/mqtt_client.h"
+#include "mqtt/remote_command.h"
+#include "mqtt/topics.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+namespace mqtt {
+
+namespace {
+
+QString NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Connects, takes in every retained status, then a second subscription
+// whose acknowledgement comes after all of them (the broker answers in
+// order), then calls ready.
+class StatusWatch : public QObject {
+public:
+    StatusWatch(const BrokerOptions &broker, const QString &id)
+        : client_(broker, QStringLiteral("captionctl-") + id.left(8), false), id_(id)
+    {
+        client_.setReconnect(false);
+        connect(&client_, &MqttClient::connected, this, [this] { statusMid_ = client_.subscribe(kAllStatusTopics); });
+        connect(&client_, &MqttClient::subscribed, this, [this](int mid, const QList<int> &) {
+            if (mid == statusMid_)
+                resultMid_ = client_.subscribe(ResultTopic(QStringLiteral("+"), id_));
+            else if (mid == resultMid_ && ready_)
+                ready_();
+        });
+        connect(&client_, &MqttClient::messageReceived, this, [this](const QString &topic, const QByteArray &payload) {
+            const QString site = SiteOfTopic(topic);
+            const QJsonObject object = QJsonDocument::fromJson(payload).object();
+            if (topic == StatusTopic(site) && !site.isEmpty()) {
+                if (payload.isEmpty())
+                    statuses_.remove(site);
+                else
+                    statuses_.insert(site, object);
+            } else if (topic == ResultTopic(site, id_) && !site.isEmpty() && onResult_) {
+                onResult_(site, object);
+            }
+        });
+        connect(&client_, &MqttClient::disconnected, this, [this](const QString &error) {
+            if (onFault_)
+                onFault_(error);
+        });
+    }
+
+    MqttClient client_;
+    QString id_;
+    int statusMid_ = -1;
+    int resultMid_ = -1;
+    QMap<QString, QJsonObject> statuses_;
+    std::function<void()> ready_;
+    std::function<void(const QString &site, const QJsonObject &result)> onResult_;
+    std::function<void(const QString &error)> onFault_;
+};
+
+} // namespace
+
+QString ResultLine(const QString &site, const QJsonObject &result)
+{
+    if (result.isEmpty())
+        return QStringLiteral("%1 - %2").arg(site, kNoAnswerText);
+    QStringList messages;
+    for (const QJsonValue &m : result.value(QStringLiteral("messages")).toArray())
+        messages.append(m.toString());
+    QString line = QStringLiteral("%1 %2").arg(site).arg(result.value(QStringLiteral("status")).toInt());
+    if (!messages.isEmpty())
+        line += QLatin1Char(' ') + messages.join(QStringLiteral("；"));
+    for (const QJsonValue &data : result.value(QStringLiteral("lines")).toArray())
+        line += QStringLiteral("\n  ") + data.toString();
+    return line;
+}
+
+QString SiteLine(const QJsonObject &status)
+{
+    QStringList fields = {status.value(QStringLiteral("site")).toString(),
+                          status.value(QStringLiteral("state")).toString(),
+                          status.value(QStringLiteral("port")).toString(),
+                          QString::number(status.value(QStringLiteral("baud")).toInt())};
+    const QJsonObject last = status.value(QStringLiteral("lastCommand")).toObject();
+    if (!last.isEmpty()) {
+        fields << last.value(QStringLiteral("id")).toString() << last.value(QStringLiteral("command")).toString()
+               << QString::number(last.value(QStringLiteral("status")).toInt())
+               << last.value(QStringLiteral("time")).toString();
+    }
+    return fields.join(QLatin1Char(' '));
+}
+
+int RunPublish(const PublishRequest &request, ctl::Console &console)
+{
+    const QString id = request.id.isEmpty() ? NewId() : request.id;
+    StatusWatch watch(request.broker, id);
+    QEventLoop loop;
+    int status = ctl::ExitOk;
+    QStringList expected;
+    QMap<QString, QJsonObject> results;
+    bool published = false;
+    int commandMid = -1;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+
+    bool done = false;
+    auto finish = [&](int s) {
+        if (done)
+            return;
+        done = true;
+        status = s;
+        loop.quit();
+    };
+    watch.onFault_ = [&](const QString &error) {
+        console.err(kConnectFailedText.arg(request.broker.host).arg(request.broker.port).arg(error));
+        finish(ctl::ExitPortFault);
+    };
+    watch.ready_ = [&] {
+        if (request.allSites) {
+            for (auto it = watch.statuses_.cbegin(); it != watch.statuses_.cend(); ++it) {
+                if (it->value(QStringLiteral("state")).toString() == QLatin1String("online"))
+                    expected.append(it.key());
+            }
+            if (expected.isEmpty()) {
+                console.err(kNoSitesOnlineText);
+                finish(ctl::ExitNoAnswer);
+                return;
+            }
+        } else {
+            expected = {request.site};
+        }
+        const QByteArray command = QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                                             {QStringLiteral("args"), QJsonArray::fromStringList(request.args)}})
+                                       .toJson(QJsonDocument::Compact);
+        commandMid = watch.client_.publish(request.allSites ? kAllSitesCommandTopic : SiteCommandTopic(request.site),
+                                           command, false);
+        published = true;
+        deadline.start(request.waitMs);
+    };
+    QObject::connect(&watch.client_, &MqttClient::published, &loop, [&](int mid, int reason) {
+        if (mid == commandMid && reason >= 0x80) {
+            console.err(kCommandRefusedByBrokerText.arg(ConnectErrorText(reason, true)));
+            finish(ctl::ExitPortFault);
+        }
+    });
+    watch.onResult_ = [&](const QString &site, const QJsonObject &result) {
+        if (!expected.contains(site) || results.contains(site))
+            return;
+        results.insert(site, result);
+        if (results.size() == expected.size())
+            finish(ctl::ExitOk);
+    };
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        if (published) {
+            finish(ctl::ExitOk);
+            return;
+        }
+        console.err(kConnectFailedText.arg(request.broker.host).arg(request.broker.port).arg(kTimedOutText));
+        finish(ctl::ExitPortFault);
+    });
+    deadline.start(request.waitMs);
+    watch.client_.start();
+    if (!done)
+        loop.exec();
+    watch.onFault_ = nullptr;
+    watch.client_.stop();
+    if (status != ctl::ExitOk || !published)
+        return status;
+
+    std::sort(expected.begin(), expected.end());
+    int outcome = ctl::ExitOk;
+    for (const QString &site : expected) {
+        const QJsonObject result = results.value(site);
+        if (result.isEmpty() || result.value(QStringLiteral("status")).toInt() != ctl::ExitOk)
+            outcome = ctl::ExitNoAnswer;
+        if (request.json) {
+            const QJsonObject shown = result.isEmpty()
+                ? QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("site"), site}, {QStringLiteral("answered"), false}}
+                : result;
+            console.out(QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+        } else {
+            console.out(ResultLine(site, result));
+        }
+    }
+    return outcome;
+}
+
+SitesListing ListSites(const BrokerOptions &broker, int waitMs)
+{
+    SitesListing listing;
+    StatusWatch watch(broker, NewId());
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    watch.onFault_ = [&](const QString &error) {
+        listing.error = error;
+        loop.quit();
+    };
+    watch.ready_ = [&] {
+        listing.reached = true;
+        listing.sites = watch.statuses_;
+        loop.quit();
+    };
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        listing.error = kTimedOutText;
+        loop.quit();
+    });
+    deadline.start(waitMs);
+    watch.client_.start();
+    if (listing.error.isEmpty() && !listing.reached)
+        loop.exec();
+    watch.onFault_ = nullptr;
+    watch.client_.stop();
+    return listing;
+}
+
+int RunSites(const BrokerOptions &broker, bool json, ctl::Console &console)
+{
+    const SitesListing listing = ListSites(broker, 30000);
+    if (!listing.reached) {
+        console.err(kConnectFailedText.arg(broker.host).arg(broker.port).arg(listing.error));
+        return ctl::ExitPortFault;
+    }
+    for (const QJsonObject &status : listing.sites) {
+        console.out(json ? QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact))
+                         : SiteLine(status));
+    }
+    return ctl::ExitOk;
+}
+
+} // namespace mqtt
