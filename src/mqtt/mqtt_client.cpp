@@ -31,6 +31,13 @@ const char *OrNull(const QByteArray &bytes)
 
 } // namespace
 
+QString RefusalText(int reason)
+{
+    if (reason == MQTT_RC_NOT_AUTHORIZED)
+        return QStringLiteral("无权发布到该主题");
+    return QString::fromUtf8(mosquitto_reason_string(reason));
+}
+
 int ReconnectDelayMs(int attempt)
 {
     if (attempt >= 5)
@@ -42,8 +49,9 @@ QString ConnectErrorText(int rc, bool fromBroker)
 {
     if (fromBroker) {
         switch (rc) {
-        case MQTT_RC_BAD_USERNAME_OR_PASSWORD: return QStringLiteral("用户名或密码错误");
-        case MQTT_RC_NOT_AUTHORIZED: return QStringLiteral("无权访问");
+        // Mosquitto answers a wrong password with "not authorized".
+        case MQTT_RC_BAD_USERNAME_OR_PASSWORD:
+        case MQTT_RC_NOT_AUTHORIZED: return QStringLiteral("用户名或密码错误，或该用户无权连接");
         default: return QString::fromUtf8(mosquitto_reason_string(rc));
         }
     }

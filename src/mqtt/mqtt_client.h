@@ -96,6 +96,8 @@ private:
     QString refusal_;
 };
 
+// Words for the broker's refusal of a publish.
+QString RefusalText(int reason);
 // Words for a connection refusal from the broker or a libmosquitto error.
 QString ConnectErrorText(int rc, bool fromBroker);
 

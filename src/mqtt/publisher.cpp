@@ -148,7 +148,7 @@ int RunPublish(const PublishRequest &request, ctl::Console &console)
     };
     QObject::connect(&watch.client_, &MqttClient::published, &loop, [&](int mid, int reason) {
         if (mid == commandMid && reason >= 0x80) {
-            console.err(kCommandRefusedByBrokerText.arg(ConnectErrorText(reason, true)));
+            console.err(kCommandRefusedByBrokerText.arg(RefusalText(reason)));
             finish(ctl::ExitPortFault);
         }
     });
