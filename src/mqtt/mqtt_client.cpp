@@ -1,6 +1,8 @@
 #include "mqtt/mqtt_client.h"
 
 #include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <mutex>
@@ -62,8 +64,11 @@ QString ConnectErrorText(int rc, bool fromBroker)
     case MOSQ_ERR_KEEPALIVE: return QStringLiteral("代理长时间没有应答");
     default: break;
     }
-    if (rc == MOSQ_ERR_ERRNO)
+    if (rc == MOSQ_ERR_ERRNO) {
+        if (errno == ECONNREFUSED)
+            return QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
         return QString::fromLocal8Bit(strerror(errno));
+    }
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
 

@@ -49,8 +49,9 @@ SiteAgent::SiteAgent(const AgentOptions &options, QObject *parent) : QObject(par
     connect(client_.get(), &MqttClient::subscribed, this, [this](int mid, const QList<int> &) { onSubscribed(mid); });
     connect(client_.get(), &MqttClient::messageReceived, this, &SiteAgent::onMessage);
     connect(client_.get(), &MqttClient::disconnected, this, [this](const QString &error) {
+        log(online_ ? kAgentLostText.arg(error)
+                    : kAgentCannotConnectText.arg(options_.broker.host).arg(options_.broker.port).arg(error));
         online_ = false;
-        log(kAgentLostText.arg(error));
     });
 }
 

@@ -71,6 +71,7 @@ private:
 
 inline const QString kAgentConnectedText = QStringLiteral("已连接消息代理 %1:%2，站点 %3 在线");
 inline const QString kAgentLostText = QStringLiteral("与消息代理的连接中断（%1），稍后重连");
+inline const QString kAgentCannotConnectText = QStringLiteral("无法连接消息代理 %1:%2（%3），稍后重试");
 inline const QString kAgentRanText = QStringLiteral("命令 %1：%2，退出状态 %3");
 inline const QString kAgentRepeatedText = QStringLiteral("命令 %1 已执行过，重发上次的结果");
 inline const QString kRanFileText = QStringLiteral("无法保存已执行的命令：%1");
