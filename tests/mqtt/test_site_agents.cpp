@@ -7,6 +7,7 @@
 #include "support/sim_process.h"
 
 #include <QJsonArray>
+#include <QSerialPort>
 
 using namespace testing;
 
@@ -74,6 +75,7 @@ private slots:
     void commandWhileTheAgentIsStoppedRunsOnceWhenItIsBack();
     void brokerRestartBetweenTwoCommands();
     void siteCannotCommandAnotherSite();
+    void portHeldByTheWindow();
     void badPayloadsGetErrorResults_data();
     void badPayloadsGetErrorResults();
     void badPayloadsReachNoLine();
@@ -259,6 +261,40 @@ void SiteAgentsTest::siteCannotCommandAnotherSite()
     QCOMPARE(desk.state("b"), QStringLiteral("online"));
     b.stop();
     QVERIFY(SameFrames(SimLinesOfType(simB.finish(), "frame"), DryRunFrames({"captions", "on"})));
+}
+
+void SiteAgentsTest::portHeldByTheWindow()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    SimProcess sim({"-a", "1"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    Watcher watcher(broker);
+    AgentProcess agent(broker, "a", sim.pty(), home.path());
+    agent.start();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("online"), 20000);
+
+    // captionpub has the line open, as the window keeps it.
+    QSerialPort window(sim.pty());
+    QVERIFY(window.open(QIODevice::ReadWrite));
+    const CtlRun held = Ctl(PublishArgs(broker, {"--site", "a", "--json", "captions", "off"}), BrokerRig::password(kDesk));
+    QCOMPARE(held.status, 5);
+    // The link's port fault, as a local run on the held port reports it.
+    QTemporaryDir localHome;
+    const CtlRun local = Ctl({"--home", localHome.path(), "--port", sim.pty(), "captions", "off"}, QString());
+    QCOMPARE(local.status, 4);
+    QVERIFY2(local.err.contains(QStringLiteral("已被其它程序占用")), qPrintable(local.err));
+    const QJsonObject result = JsonLines(held.out).value(0);
+    QCOMPARE(result, Result(result.value("id").toString(), "a", "captions", 4,
+                            local.err.chopped(1).split(QLatin1Char('\n')), {}));
+
+    // The window lets go: the next command goes to the line.
+    window.close();
+    const CtlRun free = Ctl(PublishArgs(broker, {"--site", "a", "captions", "off"}), BrokerRig::password(kDesk));
+    QCOMPARE(free.out, QStringLiteral("a 0 操作完成\n"));
+    agent.stop();
+    QVERIFY(SameFrames(SimLinesOfType(sim.finish(), "frame"), DryRunFrames({"captions", "off"})));
 }
 
 void SiteAgentsTest::badPayloadsGetErrorResults_data()
