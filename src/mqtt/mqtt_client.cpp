@@ -233,10 +233,10 @@ int MqttClient::publish(const QString &topic, const QByteArray &payload, bool re
     return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }
 
-int MqttClient::subscribe(const QString &filter)
+int MqttClient::subscribe(const QString &filter, int qos)
 {
     int mid = -1;
-    const int rc = mosquitto_subscribe_v5(mosq_, &mid, Local(filter).constData(), 1, 0, nullptr);
+    const int rc = mosquitto_subscribe_v5(mosq_, &mid, Local(filter).constData(), qos, 0, nullptr);
     updateWrite();
     return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }

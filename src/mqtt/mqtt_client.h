@@ -52,7 +52,7 @@ public:
 
     // The message id, or -1 when it could not be queued.
     int publish(const QString &topic, const QByteArray &payload, bool retain);
-    int subscribe(const QString &filter);
+    int subscribe(const QString &filter, int qos = 1);
 
     QString lastError() const { return lastError_; }
 

@@ -24,15 +24,17 @@ QString NewId()
 }
 
 // Connects, takes in every retained status, then a second subscription
-// whose acknowledgement comes after all of them (the broker answers in
-// order), then calls ready.
+// whose acknowledgement comes after all of them, then calls ready. The
+// broker answers in order, but holds back QoS 1 messages beyond its
+// in-flight window, which a later acknowledgement overtakes: the statuses
+// come at QoS 0, which it never holds back.
 class StatusWatch : public QObject {
 public:
     StatusWatch(const BrokerOptions &broker, const QString &id)
         : client_(broker, QStringLiteral("captionctl-") + id.left(8), false), id_(id)
     {
         client_.setReconnect(false);
-        connect(&client_, &MqttClient::connected, this, [this] { statusMid_ = client_.subscribe(kAllStatusTopics); });
+        connect(&client_, &MqttClient::connected, this, [this] { statusMid_ = client_.subscribe(kAllStatusTopics, 0); });
         connect(&client_, &MqttClient::subscribed, this, [this](int mid, const QList<int> &) {
             if (mid == statusMid_)
                 resultMid_ = client_.subscribe(ResultTopic(QStringLiteral("+"), id_));
