@@ -37,15 +37,18 @@ inline bool RunTool(const QString &program, const QStringList &args, const QStri
 
 class BrokerRig {
 public:
-    explicit BrokerRig(bool tls = false) : tls_(tls)
+    enum Access { Accounts, Anonymous };
+    explicit BrokerRig(bool tls = false, Access access = Accounts) : tls_(tls)
     {
         const QString dir = dir_.path();
         ok_ = dir_.isValid() && WriteUsers() && WriteAcl() && (!tls_ || MakeCertificates());
         port_ = FreeLoopbackPort();
         tlsPort_ = tls_ ? FreeLoopbackPort() : 0;
-        QByteArray conf = "per_listener_settings false\nallow_anonymous false\nuser root\n"
-                          "password_file " + path("passwd").toUtf8() + "\nacl_file " + path("acl").toUtf8()
-                          + "\npersistence true\npersistence_location " + dir.toUtf8()
+        QByteArray conf = access == Anonymous
+            ? QByteArray("per_listener_settings false\nallow_anonymous true\nuser root")
+            : "per_listener_settings false\nallow_anonymous false\nuser root\n"
+              "password_file " + path("passwd").toUtf8() + "\nacl_file " + path("acl").toUtf8();
+        conf += "\npersistence true\npersistence_location " + dir.toUtf8()
                           + "/\nautosave_interval 0\nlog_type error\nlog_type warning\nlog_dest stderr\n"
                             "listener " + QByteArray::number(port_) + " 127.0.0.1\n";
         if (tls_) {
