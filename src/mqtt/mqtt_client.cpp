@@ -6,6 +6,7 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <mutex>
+#include <utility>
 
 namespace mqtt {
 
@@ -226,6 +227,10 @@ void MqttClient::stop()
 
 int MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
 {
+    if (!connected_ && !stopped_) {
+        outbox_.append({topic, payload, retain});
+        return 0;
+    }
     int mid = -1;
     const int rc = mosquitto_publish_v5(mosq_, &mid, Local(topic).constData(), int(payload.size()),
                                         payload.constData(), 1, retain, nullptr);
@@ -254,7 +259,15 @@ void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto
     client->connected_ = true;
     client->attempt_ = 0;
     client->lastError_.clear();
-    QMetaObject::invokeMethod(client, [client] { emit client->connected(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client,
+        [client] {
+            const QList<Waiting> waiting = std::exchange(client->outbox_, {});
+            for (const Waiting &message : waiting)
+                client->publish(message.topic, message.payload, message.retain);
+            emit client->connected();
+        },
+        Qt::QueuedConnection);
 }
 
 void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *message, const mosquitto_property *)

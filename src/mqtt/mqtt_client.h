@@ -50,7 +50,9 @@ public:
     void stop();
     bool isConnected() const { return connected_; }
 
-    // The message id, or -1 when it could not be queued.
+    // The message id, or -1 when it could not be queued. While the
+    // connection is down the message waits (id 0) and goes first when it is
+    // back: a result finished meanwhile is not lost.
     int publish(const QString &topic, const QByteArray &payload, bool retain);
     int subscribe(const QString &filter, int qos = 1);
 
@@ -94,6 +96,12 @@ private:
     QTimer misc_;
     QString lastError_;
     QString refusal_;
+    struct Waiting {
+        QString topic;
+        QByteArray payload;
+        bool retain;
+    };
+    QList<Waiting> outbox_;
 };
 
 // Words for the broker's refusal of a publish.

@@ -13,6 +13,7 @@ class AgentReconnectTest : public QObject {
     Q_OBJECT
 private slots:
     void backOffUntilTheBrokerIsThere();
+    void publishedWhileAwayGoesWhenBack();
 };
 
 void AgentReconnectTest::backOffUntilTheBrokerIsThere()
@@ -96,6 +97,30 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
     QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("offline"), 10000);
     // Nothing more was asked of the scheduler after the goodbye.
     QCOMPARE(delays.size(), 3);
+}
+
+void AgentReconnectTest::publishedWhileAwayGoesWhenBack()
+{
+    // A result finished while the broker was away (a long command during a
+    // broker restart) still reaches the desk.
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    mqtt::BrokerOptions options = *mqtt::ParseBrokerUrl(broker.url());
+    options.user = "a";
+    options.password = BrokerRig::password("a");
+    QList<std::function<void()>> pending;
+    mqtt::MqttClient client(options, "captionpub-agent-a", true);
+    client.setScheduler([&](int, std::function<void()> then) { pending.append(std::move(then)); });
+    client.start();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+    broker.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(pending.size(), 1, 10000);
+    QVERIFY(client.publish("captionpub/v1/sites/a/result/late", R"({"id":"late"})", false) >= 0);
+    QVERIFY(broker.start());
+    Watcher watcher(broker);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
+    pending.takeFirst()();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/late"), QList<QByteArray>{R"({"id":"late"})"}, 10000);
 }
 
 QTEST_GUILESS_MAIN(AgentReconnectTest)
