@@ -70,6 +70,11 @@ public:
             process_.kill();
         log_ += QString::fromUtf8(process_.readAllStandardError());
     }
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
     bool running() const { return process_.state() == QProcess::Running; }
     // What it said on standard error so far.
     QString log()

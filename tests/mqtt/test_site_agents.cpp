@@ -72,6 +72,7 @@ class SiteAgentsTest : public QObject {
     Q_OBJECT
 private slots:
     void captionToAllSitesAndToOne();
+    void commandWhileTheAgentIsStoppedRunsOnceWhenItIsBack_data();
     void commandWhileTheAgentIsStoppedRunsOnceWhenItIsBack();
     void brokerRestartBetweenTwoCommands();
     void siteCannotCommandAnotherSite();
@@ -154,8 +155,17 @@ void SiteAgentsTest::captionToAllSitesAndToOne()
     QCOMPARE(watcher.status("a").value("lastCommand").toObject().value("command").toString(), QStringLiteral("info"));
 }
 
+void SiteAgentsTest::commandWhileTheAgentIsStoppedRunsOnceWhenItIsBack_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("stopped by the service manager") << false;
+    // No goodbye: the broker's last will says offline.
+    QTest::newRow("killed") << true;
+}
+
 void SiteAgentsTest::commandWhileTheAgentIsStoppedRunsOnceWhenItIsBack()
 {
+    QFETCH(bool, killed);
     BrokerRig broker;
     QVERIFY(broker.ok());
     SimProcess sim({"-a", "1"});
@@ -165,8 +175,12 @@ void SiteAgentsTest::commandWhileTheAgentIsStoppedRunsOnceWhenItIsBack()
     AgentProcess agent(broker, "a", sim.pty(), home.path());
     agent.start();
     QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("online"), 20000);
-    agent.stop();
+    if (killed)
+        agent.kill();
+    else
+        agent.stop();
     QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("offline"), 10000);
+    QCOMPARE(watcher.status("a"), (QJsonObject{{"site", "a"}, {"state", "offline"}, {"port", sim.pty()}, {"baud", 115200}}));
 
     // Nobody there: no answer in time, but the broker keeps the command.
     const CtlRun sent = Ctl(PublishArgs(broker, {"--site", "a", "--wait", "0.2", "--json", "captions", "off"}),
