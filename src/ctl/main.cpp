@@ -3,7 +3,9 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#if CAPTIONCTL_BROKER_COMMANDS
 #include "mqtt/mqtt_command_line.h"
+#endif
 #include "platform/command_line.h"
 #include "platform/translations.h"
 #include "platform/windowless_drawing.h"
@@ -48,6 +50,7 @@ int main(int argc, char *argv[])
     platform::UseUtf8Console();
     const QStringList args = platform::CommandLineArguments(argc, argv);
     ctl::Console console;
+#if CAPTIONCTL_BROKER_COMMANDS
     // The agent runs any command, logos and picture-text messages too.
     if (!args.isEmpty() && mqtt::IsMqttCommand(args.first())) {
         std::unique_ptr<QCoreApplication> app;
@@ -61,6 +64,7 @@ int main(int argc, char *argv[])
         QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
         return mqtt::RunMqttCommandLine(args, console);
     }
+#endif
     const ctl::ParseResult parsed = ctl::ParseArguments(args);
     if (!parsed.invocation) {
         console.err(parsed.error);
