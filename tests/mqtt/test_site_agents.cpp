@@ -150,6 +150,10 @@ void SiteAgentsTest::captionToAllSitesAndToOne()
         commands.append(frame.value("cmd").toString() + "@" + QString::number(frame.value("addr").toInt()));
     QCOMPARE(commands, (QStringList{"0x16@1", "0x16@2", "0x84@1", "0x84@1"}));
     QVERIFY(SameFrames(heardB, DryRunFrames({"send", "scroll", "欢迎光临"}) + DryRunFrames({"send", "scroll", "只给乙站"})));
+    // The text the devices decoded, beyond the header.
+    QCOMPARE(heardA[0].value("fields").toObject().value("text").toString(), QStringLiteral("欢迎光临"));
+    QCOMPARE(heardB[0].value("fields").toObject().value("text").toString(), QStringLiteral("欢迎光临"));
+    QCOMPARE(heardB[1].value("fields").toObject().value("text").toString(), QStringLiteral("只给乙站"));
     // Stopped by the service manager: offline, with the last command.
     QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("offline"), 10000);
     QCOMPARE(watcher.status("a").value("lastCommand").toObject().value("command").toString(), QStringLiteral("info"));
