@@ -150,10 +150,8 @@ int RunAgent(const QStringList &args, ctl::Console &console)
         qputenv("CAPTIONPUB_HOME", QFile::encodeName(agentOptions.line.home));
     agentOptions.log = [&console](const QString &text) { console.err(text); };
     SiteAgent agent(agentOptions);
-    platform::OnStopRequest(QCoreApplication::instance(), [&agent] {
-        agent.stop();
-        QCoreApplication::quit();
-    });
+    platform::OnStopRequest(QCoreApplication::instance(),
+                            [&agent] { agent.stopWhenIdle([] { QCoreApplication::quit(); }); });
     agent.start();
     QCoreApplication::exec();
     return ctl::ExitOk;

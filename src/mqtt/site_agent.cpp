@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace mqtt {
 
@@ -109,6 +110,15 @@ void SiteAgent::stop()
     online_ = false;
 }
 
+void SiteAgent::stopWhenIdle(std::function<void()> stopped)
+{
+    stopped_ = std::move(stopped);
+    if (!busy_ && queue_.isEmpty()) {
+        stop();
+        std::exchange(stopped_, nullptr)();
+    }
+}
+
 void SiteAgent::onConnected()
 {
     subscriptions_.clear();
@@ -166,6 +176,8 @@ void SiteAgent::runNext()
     gCommandRunning = false;
     if (!queue_.isEmpty())
         QTimer::singleShot(0, this, &SiteAgent::runNext);
+    else if (stopped_)
+        QTimer::singleShot(0, this, [this] { stopWhenIdle(std::exchange(stopped_, nullptr)); });
     while (!gWaiting.isEmpty()) {
         const QPointer<SiteAgent> next = gWaiting.takeFirst();
         if (next) {

@@ -38,6 +38,10 @@ public:
     void start();
     // Publishes the offline status and says goodbye.
     void stop();
+    // Stops once the command on the line and those already received have
+    // run (the broker counts them delivered), then calls stopped. A stop
+    // request during a long command must not cut its pauses short.
+    void stopWhenIdle(std::function<void()> stopped);
 
     bool isOnline() const { return online_; }
     QString clientId() const;
@@ -67,6 +71,7 @@ private:
     QJsonObject lastCommand_;
     bool busy_ = false;
     bool online_ = false;
+    std::function<void()> stopped_;
 };
 
 inline const QString kAgentConnectedText = QStringLiteral("已连接消息代理 %1:%2，站点 %3 在线");
