@@ -184,7 +184,7 @@ int RunPublishCommand(const QStringList &args, ctl::Console &console)
         bool ok = false;
         const double seconds = options.values.value(QStringLiteral("wait")).toDouble(&ok);
         if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
-            return Usage(console, QStringLiteral("--wait 应为 0～86400 之间的秒数：%1").arg(options.values.value(QStringLiteral("wait"))));
+            return Usage(console, QStringLiteral("--wait 应为大于 0、不超过 86400 的秒数：%1").arg(options.values.value(QStringLiteral("wait"))));
         request.waitMs = int(std::lround(seconds * 1000));
     }
     // The command is checked here as a local run would check it; the site

@@ -2,7 +2,10 @@
 // own with passwords and an ACL, agents on their own captionsim each, the
 // frames the devices heard and the results the desk got.
 
+#include "ctl/arguments.h"
+#include "mqtt/broker_options.h"
 #include "mqtt/remote_command.h"
+#include "mqtt/topics.h"
 #include "site_rig.h"
 #include "support/sim_process.h"
 
@@ -82,6 +85,8 @@ private slots:
     void badPayloadsReachNoLine();
     void tlsWithTheBrokersCa();
     void wrongPasswordIsAPortFault();
+    void brokerCommandLineRefusals_data();
+    void brokerCommandLineRefusals();
     void publishRefusesTheLineOptions_data();
     void publishRefusesTheLineOptions();
 
@@ -421,6 +426,52 @@ void SiteAgentsTest::wrongPasswordIsAPortFault()
     const CtlRun run = Ctl(PublishArgs(broker, {"--all", "captions", "off"}), QStringLiteral("wrong"));
     QCOMPARE(run.status, 4);
     QCOMPARE(run.err, QStringLiteral("无法连接消息代理 127.0.0.1:%1：用户名或密码错误，或该用户无权连接\n").arg(broker.port()));
+    QCOMPARE(run.out, QString());
+}
+
+void SiteAgentsTest::brokerCommandLineRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    const QString broker = "mqtt://127.0.0.1:1";
+    QTest::newRow("agent without a broker") << QStringList{"agent", "--site", "a"}
+                                            << QStringLiteral("缺少 --broker mqtt://主机:端口\n");
+    QTest::newRow("agent, broker of another scheme")
+        << QStringList{"agent", "--broker", "http://127.0.0.1:1", "--site", "a"}
+        << mqtt::kBrokerUrlText.arg("http://127.0.0.1:1") + "\n";
+    QTest::newRow("agent, site with a slash") << QStringList{"agent", "--broker", broker, "--site", "a/b"}
+                                              << mqtt::kSiteNameText.arg("a/b") + "\n";
+    QTest::newRow("agent, rate unknown") << QStringList{"agent", "--broker", broker, "--site", "a", "--baud", "300"}
+                                         << ctl::kBaudRatesText + "\n";
+    QTest::newRow("agent, password on the command line")
+        << QStringList{"agent", "--broker", broker, "--site", "a", "--password", "secret"}
+        << QStringLiteral("未知的选项：--password\n");
+    QTest::newRow("agent, password file missing")
+        << QStringList{"agent", "--broker", broker, "--site", "a", "--password-file", "/nonexistent/pass"}
+        << mqtt::kPasswordFileText.arg("/nonexistent/pass") + "\n";
+    QTest::newRow("certificate without its key")
+        << QStringList{"sites", "--broker", "mqtts://127.0.0.1:1", "--cafile", "ca.crt", "--cert", "c.crt"}
+        << QStringLiteral("--cert 和 --key 要一起给出\n");
+    QTest::newRow("TLS without a CA") << QStringList{"sites", "--broker", "mqtts://127.0.0.1:1"}
+                                      << QStringLiteral("mqtts:// 需要 --cafile 给出签发代理证书的 CA\n");
+    QTest::newRow("CA for a plain connection") << QStringList{"sites", "--broker", broker, "--cafile", "ca.crt"}
+                                               << QStringLiteral("--cafile、--cert 和 --key 只用于 mqtts://\n");
+    QTest::newRow("publish to no site") << QStringList{"publish", "--broker", broker, "captions", "off"}
+                                        << QStringLiteral("--site NAME 和 --all 要选一个\n");
+    QTest::newRow("publish to one site and all")
+        << QStringList{"publish", "--broker", broker, "--site", "a", "--all", "captions", "off"}
+        << QStringLiteral("--site NAME 和 --all 要选一个\n");
+    QTest::newRow("publish, wait of nothing") << QStringList{"publish", "--broker", broker, "--all", "--wait", "0", "restart"}
+                                              << QStringLiteral("--wait 应为大于 0、不超过 86400 的秒数：0\n");
+}
+
+void SiteAgentsTest::brokerCommandLineRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    const CtlRun run = Ctl(args, QString());
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, err);
     QCOMPARE(run.out, QString());
 }
 
