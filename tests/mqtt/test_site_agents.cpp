@@ -9,6 +9,7 @@
 #include "site_rig.h"
 #include "support/sim_process.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSerialPort>
 
@@ -80,6 +81,7 @@ private slots:
     void brokerRestartBetweenTwoCommands();
     void siteCannotCommandAnotherSite();
     void portHeldByTheWindow();
+    void stopRequestLetsTheCommandsReceivedFinish();
     void badPayloadsGetErrorResults_data();
     void badPayloadsGetErrorResults();
     void badPayloadsReachNoLine();
@@ -318,6 +320,37 @@ void SiteAgentsTest::portHeldByTheWindow()
     QCOMPARE(free.out, QStringLiteral("a 0 操作完成\n"));
     agent.stop();
     QVERIFY(SameFrames(SimLinesOfType(sim.finish(), "frame"), DryRunFrames({"captions", "off"})));
+}
+
+void SiteAgentsTest::stopRequestLetsTheCommandsReceivedFinish()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    SimProcess sim({"-a", "1"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    Watcher watcher(broker);
+    AgentProcess agent(broker, "a", sim.pty(), home.path());
+    agent.start();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("online"), 20000);
+
+    // A scan of addresses where nobody answers waits for each of them; a
+    // second command comes behind it.
+    watcher.publish("captionpub/v1/sites/a/cmd", R"({"id":"slow","args":["scan","2-5"]})");
+    watcher.publish("captionpub/v1/sites/a/cmd", R"({"id":"next","args":["captions","off"]})");
+    const QString traffic = QDir(home.path()).filePath("savefiles/log/traffic.log");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(traffic).size() > 0, 20000);
+    // Stopped while the scan is on the line.
+    agent.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("offline"), 10000);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/slow").value(0)).value("lines").toArray(),
+             (QJsonArray{"2 missing", "3 missing", "4 missing", "5 missing"}));
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/next").value(0)),
+             Result("next", "a", "captions", 0, {"操作完成"}, {}));
+    QStringList commands;
+    for (const QJsonObject &frame : SimLinesOfType(sim.finish(), "frame"))
+        commands.append(frame.value("cmd").toString() + "@" + QString::number(frame.value("addr").toInt()));
+    QCOMPARE(commands, (QStringList{"0x16@2", "0x16@3", "0x16@4", "0x16@5", "0x19@255"}));
 }
 
 void SiteAgentsTest::badPayloadsGetErrorResults_data()
