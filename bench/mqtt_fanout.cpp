@@ -8,6 +8,7 @@
 #include "ctl/console.h"
 #include "mqtt/mqtt_client.h"
 #include "mqtt/publisher.h"
+#include "mqtt/ran_commands.h"
 #include "mqtt/site_agent.h"
 #include "platform/process_memory.h"
 #include "platform/windowless_drawing.h"
@@ -172,6 +173,15 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // What of it is each agent writing its file of ran ids, whole and
+    // atomically, before it answers.
+    QTemporaryDir ranDir;
+    QElapsedTimer ranTimer;
+    ranTimer.start();
+    for (int i = 0; i < kSites; ++i)
+        mqtt::RanCommands(ranDir.path(), QStringLiteral("s%1").arg(i)).remember(QStringLiteral("id"), out.value(0).toUtf8());
+    const double ranMs = ranTimer.nsecsElapsed() / 1e6 / kSites;
+
     single.terminate();
     single.waitForFinished();
     for (auto &agent : agents)
@@ -182,6 +192,8 @@ int main(int argc, char *argv[])
 
     std::printf("publish --all to %d dry-run agents (200 in this process, 1 in its own) until every result: %.1f ms\n",
                 kSites + 1, fanOutMs);
+    std::printf("of which each agent's atomic write of its ran-ids file: %.2f ms (x %d in this one process)\n", ranMs,
+                kSites);
     std::printf("broker round trip of %d plain QoS 1 messages: %.1f ms\n", kSites, roundTripMs);
     std::printf("agent memory: %lld KiB resident for a process with one agent; %.0f KiB each for %d agents in one process\n",
                 static_cast<long long>(singleKb), double(sharedKb) / kSites, kSites);
