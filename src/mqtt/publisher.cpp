@@ -31,42 +31,44 @@ QString NewId()
 class StatusWatch : public QObject {
 public:
     StatusWatch(const BrokerOptions &broker, const QString &id)
-        : client_(broker, QStringLiteral("captionctl-") + id.left(8), false), id_(id)
+        : client(broker, QStringLiteral("captionctl-") + id.left(8), false), id_(id)
     {
-        client_.setReconnect(false);
-        connect(&client_, &MqttClient::connected, this, [this] { statusMid_ = client_.subscribe(kAllStatusTopics, 0); });
-        connect(&client_, &MqttClient::subscribed, this, [this](int mid, const QList<int> &) {
+        client.setReconnect(false);
+        connect(&client, &MqttClient::connected, this, [this] { statusMid_ = client.subscribe(kAllStatusTopics, 0); });
+        connect(&client, &MqttClient::subscribed, this, [this](int mid, const QList<int> &) {
             if (mid == statusMid_)
-                resultMid_ = client_.subscribe(ResultTopic(QStringLiteral("+"), id_));
-            else if (mid == resultMid_ && ready_)
-                ready_();
+                resultMid_ = client.subscribe(ResultTopic(QStringLiteral("+"), id_));
+            else if (mid == resultMid_ && ready)
+                ready();
         });
-        connect(&client_, &MqttClient::messageReceived, this, [this](const QString &topic, const QByteArray &payload) {
+        connect(&client, &MqttClient::messageReceived, this, [this](const QString &topic, const QByteArray &payload) {
             const QString site = SiteOfTopic(topic);
             const QJsonObject object = QJsonDocument::fromJson(payload).object();
             if (topic == StatusTopic(site) && !site.isEmpty()) {
                 if (payload.isEmpty())
-                    statuses_.remove(site);
+                    statuses.remove(site);
                 else
-                    statuses_.insert(site, object);
-            } else if (topic == ResultTopic(site, id_) && !site.isEmpty() && onResult_) {
-                onResult_(site, object);
+                    statuses.insert(site, object);
+            } else if (topic == ResultTopic(site, id_) && !site.isEmpty() && onResult) {
+                onResult(site, object);
             }
         });
-        connect(&client_, &MqttClient::disconnected, this, [this](const QString &error) {
-            if (onFault_)
-                onFault_(error);
+        connect(&client, &MqttClient::disconnected, this, [this](const QString &error) {
+            if (onFault)
+                onFault(error);
         });
     }
 
-    MqttClient client_;
+    MqttClient client;
+    QMap<QString, QJsonObject> statuses;   // by site
+    std::function<void()> ready;
+    std::function<void(const QString &site, const QJsonObject &result)> onResult;
+    std::function<void(const QString &error)> onFault;
+
+private:
     QString id_;
     int statusMid_ = -1;
     int resultMid_ = -1;
-    QMap<QString, QJsonObject> statuses_;
-    std::function<void()> ready_;
-    std::function<void(const QString &site, const QJsonObject &result)> onResult_;
-    std::function<void(const QString &error)> onFault_;
 };
 
 } // namespace
@@ -122,13 +124,13 @@ int RunPublish(const PublishRequest &request, ctl::Console &console)
         status = s;
         loop.quit();
     };
-    watch.onFault_ = [&](const QString &error) {
+    watch.onFault = [&](const QString &error) {
         console.err(kConnectFailedText.arg(request.broker.host).arg(request.broker.port).arg(error));
         finish(ctl::ExitPortFault);
     };
-    watch.ready_ = [&] {
+    watch.ready = [&] {
         if (request.allSites) {
-            for (auto it = watch.statuses_.cbegin(); it != watch.statuses_.cend(); ++it) {
+            for (auto it = watch.statuses.cbegin(); it != watch.statuses.cend(); ++it) {
                 if (it->value(QStringLiteral("state")).toString() == QLatin1String("online"))
                     expected.append(it.key());
             }
@@ -143,18 +145,18 @@ int RunPublish(const PublishRequest &request, ctl::Console &console)
         const QByteArray command = QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
                                                              {QStringLiteral("args"), QJsonArray::fromStringList(request.args)}})
                                        .toJson(QJsonDocument::Compact);
-        commandMid = watch.client_.publish(request.allSites ? kAllSitesCommandTopic : SiteCommandTopic(request.site),
+        commandMid = watch.client.publish(request.allSites ? kAllSitesCommandTopic : SiteCommandTopic(request.site),
                                            command, false);
         published = true;
         deadline.start(request.waitMs);
     };
-    QObject::connect(&watch.client_, &MqttClient::published, &loop, [&](int mid, int reason) {
+    QObject::connect(&watch.client, &MqttClient::published, &loop, [&](int mid, int reason) {
         if (mid == commandMid && reason >= 0x80) {
             console.err(kCommandRefusedByBrokerText.arg(RefusalText(reason)));
             finish(ctl::ExitPortFault);
         }
     });
-    watch.onResult_ = [&](const QString &site, const QJsonObject &result) {
+    watch.onResult = [&](const QString &site, const QJsonObject &result) {
         if (!expected.contains(site) || results.contains(site))
             return;
         results.insert(site, result);
@@ -170,11 +172,11 @@ int RunPublish(const PublishRequest &request, ctl::Console &console)
         finish(ctl::ExitPortFault);
     });
     deadline.start(request.waitMs);
-    watch.client_.start();
+    watch.client.start();
     if (!done)
         loop.exec();
-    watch.onFault_ = nullptr;
-    watch.client_.stop();
+    watch.onFault = nullptr;
+    watch.client.stop();
     if (status != ctl::ExitOk || !published)
         return status;
 
@@ -203,13 +205,13 @@ SitesListing ListSites(const BrokerOptions &broker, int waitMs)
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
-    watch.onFault_ = [&](const QString &error) {
+    watch.onFault = [&](const QString &error) {
         listing.error = error;
         loop.quit();
     };
-    watch.ready_ = [&] {
+    watch.ready = [&] {
         listing.reached = true;
-        listing.sites = watch.statuses_;
+        listing.sites = watch.statuses;
         loop.quit();
     };
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
@@ -217,11 +219,11 @@ SitesListing ListSites(const BrokerOptions &broker, int waitMs)
         loop.quit();
     });
     deadline.start(waitMs);
-    watch.client_.start();
+    watch.client.start();
     if (listing.error.isEmpty() && !listing.reached)
         loop.exec();
-    watch.onFault_ = nullptr;
-    watch.client_.stop();
+    watch.onFault = nullptr;
+    watch.client.stop();
     return listing;
 }
 

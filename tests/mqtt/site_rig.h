@@ -6,6 +6,7 @@
 #include "broker_rig.h"
 #include "mqtt/mqtt_client.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -150,5 +151,60 @@ inline QJsonObject Json(const QByteArray &payload)
 {
     return QJsonDocument::fromJson(payload).object();
 }
+
+// The helpers the broker tests share.
+inline const QString kDesk = QStringLiteral("desk");
+
+inline QStringList PublishArgs(const BrokerRig &broker, const QStringList &rest)
+{
+    return QStringList{"publish", "--broker", broker.url(), "--user", "desk"} + rest;
+}
+
+// The frames a local dry run writes for the words, as hex without spaces.
+inline QStringList DryRunFrames(const QStringList &words)
+{
+    QTemporaryDir home;
+    const CtlRun run = Ctl(QStringList{"--home", home.path(), "--dry-run"} + words, QString());
+    QStringList frames;
+    for (const QString &line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        frames.append(line.section(QStringLiteral("  # "), 0, 0).remove(QLatin1Char(' ')));
+    return frames;
+}
+
+// What the device heard is the dry run's bytes: each frame's header starts
+// them and its length is theirs.
+inline bool SameFrames(const QList<QJsonObject> &heard, const QStringList &expected)
+{
+    if (heard.size() != expected.size()) {
+        qWarning("%d frames heard, %d expected", int(heard.size()), int(expected.size()));
+        return false;
+    }
+    for (int i = 0; i < heard.size(); ++i) {
+        const QString header = heard[i].value("header").toString().remove(QLatin1Char(' '));
+        if (!expected[i].startsWith(header) || heard[i].value("length").toInt() * 2 != expected[i].size()) {
+            qWarning("frame %d: %s (%d bytes) is not %s", i, qPrintable(header), heard[i].value("length").toInt(),
+                     qPrintable(expected[i]));
+            return false;
+        }
+    }
+    return true;
+}
+
+inline QJsonObject Result(const QString &id, const QString &site, const QString &command, int status,
+                   const QStringList &messages, const QStringList &lines)
+{
+    return QJsonObject{{"id", id.isEmpty() ? QJsonValue() : QJsonValue(id)}, {"site", site}, {"command", command},
+                       {"status", status}, {"ok", status == 0}, {"messages", QJsonArray::fromStringList(messages)},
+                       {"lines", QJsonArray::fromStringList(lines)}};
+}
+
+inline QList<QJsonObject> JsonLines(const QString &out)
+{
+    QList<QJsonObject> objects;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        objects.append(QJsonDocument::fromJson(line.toUtf8()).object());
+    return objects;
+}
+
 
 } // namespace testing
