@@ -30,11 +30,14 @@ set(LAYER_ALLOWED_sim/widgets platform link sim)
 # The command-line program: the same operations as the window, no widget.
 # It reads its dry runs back with the devices' own frame reader.
 set(LAYER_ALLOWED_ctl ${_core_base} ${_features} program sim)
+# The site agent and the publisher: captionctl's commands carried over an
+# MQTT broker.
+set(LAYER_ALLOWED_mqtt ${_core_base} ctl)
 # The programs' main files may use anything.
 set(LAYER_ALLOWED_app ${CAPTION_CORE_FOLDERS} ${CAPTION_GUI_CORE_FOLDERS} ${CAPTION_WIDGET_FOLDERS}
-    sim sim/widgets ctl)
+    sim sim/widgets ctl mqtt)
 set(LAYER_FOLDERS ${CAPTION_CORE_FOLDERS} ${CAPTION_GUI_CORE_FOLDERS} ${CAPTION_WIDGET_FOLDERS}
-    sim sim/widgets ctl app)
+    sim sim/widgets ctl mqtt app)
 
 # The sources of the given folders (their own files, not their subfolders),
 # without the programs' main files.

@@ -363,6 +363,11 @@ QString GeneralHelp()
     for (const CommandSpec &spec : Specs())
         text += QStringLiteral("  %1\n").arg(spec.usage);
     text += QStringLiteral(
+        "\n经消息代理（MQTT）操作多个站点（各自的帮助见 captionctl agent|publish|sites --help）：\n"
+        "  agent --broker URL --site NAME           站点代理：执行发给本站点的命令\n"
+        "  publish --broker URL (--site NAME | --all) 命令 [参数] [选项]\n"
+        "  sites --broker URL                       列出站点及其状态\n");
+    text += QStringLiteral(
         "\n通用选项：\n"
         "  --port P            串口：COM1（按 savefiles/PORTS.TXT 或系统串口解析）、/dev/ttyUSB0、\n"
         "                      tcp://主机:端口；默认为保存的串口（COM.TXT）\n"

@@ -17,8 +17,16 @@ Console::Console(std::FILE *out, std::FILE *err) : out_(out), err_(err)
     errIsTerminal_ = err_ && isatty(fileno(err_));
 }
 
+Console::Console(QStringList *outLines, QStringList *errLines) : outLines_(outLines), errLines_(errLines)
+{
+}
+
 void Console::out(const QString &text)
 {
+    if (outLines_) {
+        outLines_->append(text.split(QLatin1Char('\n')));
+        return;
+    }
     endProgress();
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out_);
@@ -27,6 +35,10 @@ void Console::out(const QString &text)
 
 void Console::err(const QString &text)
 {
+    if (errLines_) {
+        errLines_->append(text.split(QLatin1Char('\n')));
+        return;
+    }
     endProgress();
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err_);

@@ -17,6 +17,9 @@ namespace ctl {
 class Console {
 public:
     Console(std::FILE *out = stdout, std::FILE *err = stderr);
+    // Keeps the lines instead of printing them (a command run for the site
+    // agent, whose result carries them); no progress.
+    Console(QStringList *outLines, QStringList *errLines);
     void out(const QString &text);     // a line on standard output
     void err(const QString &text);     // a line on standard error
     // Progress goes to standard error only when it is a terminal.
@@ -25,8 +28,10 @@ public:
     void endProgress();
 
 private:
-    std::FILE *out_;
-    std::FILE *err_;
+    std::FILE *out_ = nullptr;
+    std::FILE *err_ = nullptr;
+    QStringList *outLines_ = nullptr;
+    QStringList *errLines_ = nullptr;
     bool errIsTerminal_ = false;
     bool progressOpen_ = false;
 };

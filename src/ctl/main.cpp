@@ -4,6 +4,9 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#if CAPTIONCTL_BROKER_COMMANDS
+#include "mqtt/mqtt_command_line.h"
+#endif
 #include "platform/command_line.h"
 #include "platform/translations.h"
 #include "platform/windowless_drawing.h"
@@ -53,6 +56,21 @@ int main(int argc, char *argv[])
         console.out(QStringLiteral("captionctl " CAPTIONPUB_VERSION));
         return ctl::ExitOk;
     }
+#if CAPTIONCTL_BROKER_COMMANDS
+    // The agent runs any command, logos and picture-text messages too.
+    if (!args.isEmpty() && mqtt::IsMqttCommand(args.first())) {
+        std::unique_ptr<QCoreApplication> app;
+        if (args.first() == QLatin1String("agent")) {
+            platform::UseWindowlessDrawing();
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
+        QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+        return mqtt::RunMqttCommandLine(args, console);
+    }
+#endif
     const ctl::ParseResult parsed = ctl::ParseArguments(args);
     if (!parsed.invocation) {
         console.err(parsed.error);

@@ -1,0 +1,207 @@
+// Fan-out through the broker: one `publish --all` of a caption to 200 site
+// agents (dry-run lines, all hosted in this process, as the agent is a
+// class on one event loop) until every result is back, against the broker's
+// own round trip of 200 plain QoS 1 messages in the same run; the agents'
+// memory, in a process of their own and shared.
+
+#include "ratio_line.h"
+#include "ctl/console.h"
+#include "mqtt/mqtt_client.h"
+#include "mqtt/publisher.h"
+#include "mqtt/ran_commands.h"
+#include "mqtt/site_agent.h"
+#include "platform/process_memory.h"
+#include "platform/windowless_drawing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kSites = 200;
+
+bool WaitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A process's resident memory in KiB from the system's table; 0 where there is none.
+qint64 ResidentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The broker's own round trip: n QoS 1 messages out and back on one client.
+double RoundTripMs(const mqtt::BrokerOptions &broker, int n)
+{
+    mqtt::MqttClient client(broker, QStringLiteral("bench-echo"), false);
+    client.setReconnect(false);
+    int subscribed = 0;
+    int received = 0;
+    QObject::connect(&client, &mqtt::MqttClient::connected, [&] { client.subscribe(QStringLiteral("bench/echo")); });
+    QObject::connect(&client, &mqtt::MqttClient::subscribed, [&](int, const QList<int> &) { ++subscribed; });
+    QObject::connect(&client, &mqtt::MqttClient::messageReceived, [&](const QString &, const QByteArray &) { ++received; });
+    client.start();
+    if (!WaitUntil([&] { return subscribed == 1; }, 10000))
+        return -1;
+    const QByteArray payload = R"({"id":"0123456789abcdef","args":["send","scroll","欢迎光临"]})";
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < n; ++i)
+        client.publish(QStringLiteral("bench/echo"), payload, false);
+    if (!WaitUntil([&] { return received == n; }, 30000))
+        return -1;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    client.stop();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // As captionctl agent: commands may draw text, with no window.
+    platform::UseWindowlessDrawing();
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    QFile conf(QDir(dir.path()).filePath("mosquitto.conf"));
+    conf.open(QIODevice::WriteOnly);
+    conf.write("allow_anonymous true\nuser root\nmax_queued_messages 100000\nlog_type error\nlistener "
+               + QByteArray::number(port) + " 127.0.0.1\n");
+    conf.close();
+    QProcess brokerProcess;
+    brokerProcess.setStandardErrorFile(QProcess::nullDevice());
+    brokerProcess.start(QStringLiteral("/usr/sbin/mosquitto"), {QStringLiteral("-c"), conf.fileName()});
+    if (!WaitUntil([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+            return socket.waitForConnected(100);
+        }, 10000)) {
+        std::fprintf(stderr, "no broker on port %d\n", port);
+        return 1;
+    }
+    mqtt::BrokerOptions broker = *mqtt::ParseBrokerUrl(QStringLiteral("mqtt://127.0.0.1:%1").arg(port));
+
+    // One agent in a process of its own, as a site runs it.
+    QProcess single;
+    single.setStandardErrorFile(QProcess::nullDevice());
+    single.start(QStringLiteral(CAPTIONCTL_PATH),
+                 {"agent", "--broker", QStringLiteral("mqtt://127.0.0.1:%1").arg(port), "--site", "solo", "--dry-run",
+                  "--port", "/dev/ttyUSB0", "--home", dir.path()});
+    single.waitForStarted();
+
+    const qint64 beforeKb = platform::ProcessMemoryKb("VmRSS");
+    std::vector<std::unique_ptr<mqtt::SiteAgent>> agents;
+    for (int i = 0; i < kSites; ++i) {
+        mqtt::AgentOptions options;
+        options.broker = broker;
+        options.site = QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0'));
+        options.line.home = dir.path();
+        // A port named as a site's agent names it; COMn would cost a scan
+        // of the system's serial ports per command.
+        options.line.port = QStringLiteral("/dev/ttyUSB0");
+        options.line.dryRun = true;
+        agents.push_back(std::make_unique<mqtt::SiteAgent>(options));
+        agents.back()->start();
+    }
+    if (!WaitUntil([&] {
+            for (const auto &agent : agents) {
+                if (!agent->isOnline())
+                    return false;
+            }
+            return true;
+        }, 60000)) {
+        std::fprintf(stderr, "not every agent came online\n");
+        return 1;
+    }
+    const qint64 sharedKb = platform::ProcessMemoryKb("VmRSS") - beforeKb;
+    // The one-agent process is online by now too (it started first).
+    WaitUntil([] { return false; }, 300);
+    const qint64 singleKb = ResidentKb(single.processId());
+
+    const double roundTripMs = RoundTripMs(broker, kSites);
+
+    // The solo agent is online too: --all addresses it as well, so it counts.
+    QStringList out, err;
+    ctl::Console console(&out, &err);
+    mqtt::PublishRequest request;
+    request.broker = broker;
+    request.allSites = true;
+    request.args = QStringList{"send", "scroll", "欢迎光临"};
+    request.waitMs = 60000;
+    QElapsedTimer timer;
+    timer.start();
+    const int status = mqtt::RunPublish(request, console);
+    const double fanOutMs = timer.nsecsElapsed() / 1e6;
+    // One line per site, its data lines indented under it.
+    const qsizetype answered = std::count_if(out.cbegin(), out.cend(),
+                                             [](const QString &line) { return !line.startsWith(QLatin1Char(' ')); });
+    if (status != 0 || answered != kSites + 1) {
+        std::fprintf(stderr, "publish --all: status %d, %d result lines, %s\n", status, int(out.size()),
+                     qPrintable(err.join(QLatin1Char('\n'))));
+        return 1;
+    }
+
+    // What of it is each agent writing its file of ran ids, whole and
+    // atomically, before it answers.
+    QTemporaryDir ranDir;
+    QElapsedTimer ranTimer;
+    ranTimer.start();
+    for (int i = 0; i < kSites; ++i)
+        mqtt::RanCommands(ranDir.path(), QStringLiteral("s%1").arg(i)).remember(QStringLiteral("id"), out.value(0).toUtf8());
+    const double ranMs = ranTimer.nsecsElapsed() / 1e6 / kSites;
+
+    single.terminate();
+    single.waitForFinished();
+    for (auto &agent : agents)
+        agent->stop();
+    WaitUntil([] { return false; }, 200);
+    brokerProcess.terminate();
+    brokerProcess.waitForFinished();
+
+    std::printf("publish --all to %d dry-run agents (200 in this process, 1 in its own) until every result: %.1f ms\n",
+                kSites + 1, fanOutMs);
+    std::printf("of which each agent's atomic write of its ran-ids file: %.2f ms (x %d in this one process)\n", ranMs,
+                kSites);
+    std::printf("broker round trip of %d plain QoS 1 messages: %.1f ms\n", kSites, roundTripMs);
+    std::printf("agent memory: %lld KiB resident for a process with one agent; %.0f KiB each for %d agents in one process\n",
+                static_cast<long long>(singleKb), double(sharedKb) / kSites, kSites);
+    bench::PrintRatio("mqtt_fanout_200", fanOutMs / roundTripMs,
+                      "publish --all to 200 dry-run agents until every result / broker round trip of 200 plain messages");
+    bench::PrintRatio("mqtt_agent_kib_each", double(sharedKb) / kSites,
+                      "resident KiB per agent, 200 agents in one process");
+    bench::PrintRatio("mqtt_agent_process_kib", double(singleKb),
+                      "resident KiB of a process running one agent");
+    return 0;
+}

@@ -1,0 +1,300 @@
+#include "mqtt/mqtt_client.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+#include <mosquitto.h>
+#include <mqtt_protocol.h>
+#include <mutex>
+#include <utility>
+
+namespace mqtt {
+
+namespace {
+
+constexpr int kKeepAliveSeconds = 30;
+// How long the broker keeps a persistent session while its client is away.
+constexpr quint32 kSessionExpirySeconds = 7 * 24 * 3600;
+
+void InitLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+QByteArray Local(const QString &text)
+{
+    return text.toUtf8();
+}
+
+const char *OrNull(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ? nullptr : bytes.constData();
+}
+
+} // namespace
+
+QString RefusalText(int reason)
+{
+    if (reason == MQTT_RC_NOT_AUTHORIZED)
+        return QStringLiteral("无权发布到该主题");
+    return QString::fromUtf8(mosquitto_reason_string(reason));
+}
+
+int ReconnectDelayMs(int attempt)
+{
+    if (attempt >= 5)
+        return 30000;
+    return qMin(1000 << qMax(attempt, 0), 30000);
+}
+
+QString ConnectErrorText(int rc, bool fromBroker)
+{
+    if (fromBroker) {
+        switch (rc) {
+        // Mosquitto answers a wrong password with "not authorized".
+        case MQTT_RC_BAD_USERNAME_OR_PASSWORD:
+        case MQTT_RC_NOT_AUTHORIZED: return QStringLiteral("用户名或密码错误，或该用户无权连接");
+        default: return QString::fromUtf8(mosquitto_reason_string(rc));
+        }
+    }
+    switch (rc) {
+    case MOSQ_ERR_CONN_LOST: return QStringLiteral("连接中断");
+    case MOSQ_ERR_NO_CONN: return QStringLiteral("未连接");
+    case MOSQ_ERR_TLS: return QStringLiteral("TLS 握手失败（检查 CA 证书和代理的主机名）");
+    case MOSQ_ERR_KEEPALIVE: return QStringLiteral("代理长时间没有应答");
+    default: break;
+    }
+    if (rc == MOSQ_ERR_ERRNO) {
+        if (errno == ECONNREFUSED)
+            return QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
+        return QString::fromLocal8Bit(strerror(errno));
+    }
+    return QString::fromUtf8(mosquitto_strerror(rc));
+}
+
+MqttClient::MqttClient(const BrokerOptions &broker, const QString &clientId, bool persistentSession,
+                       QObject *parent)
+    : QObject(parent), broker_(broker), persistent_(persistentSession)
+{
+    InitLibrary();
+    const QByteArray id = Local(clientId);
+    mosq_ = mosquitto_new(id.constData(), !persistentSession, this);
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(mosq_, &MqttClient::onConnect);
+    mosquitto_message_v5_callback_set(mosq_, &MqttClient::onMessage);
+    mosquitto_publish_v5_callback_set(mosq_, &MqttClient::onPublish);
+    mosquitto_subscribe_v5_callback_set(mosq_, &MqttClient::onSubscribe);
+    if (!broker_.user.isEmpty())
+        mosquitto_username_pw_set(mosq_, Local(broker_.user).constData(),
+                                  broker_.password.isEmpty() ? nullptr : Local(broker_.password).constData());
+    if (broker_.tls) {
+        mosquitto_tls_set(mosq_, OrNull(Local(broker_.caFile)), nullptr, OrNull(Local(broker_.certFile)),
+                          OrNull(Local(broker_.keyFile)), nullptr);
+    }
+    // Not in memory longer than needed.
+    broker_.password.fill(QLatin1Char(' '));
+    broker_.password.clear();
+    scheduler_ = [this](int ms, std::function<void()> then) { QTimer::singleShot(ms, this, std::move(then)); };
+    misc_.setInterval(1000);
+    connect(&misc_, &QTimer::timeout, this, [this] {
+        if (mosq_ && readNotifier_)
+            afterLoop(mosquitto_loop_misc(mosq_));
+    });
+}
+
+MqttClient::~MqttClient()
+{
+    unwatchSocket();
+    mosquitto_destroy(mosq_);
+}
+
+void MqttClient::setWill(const QString &topic, const QByteArray &payload)
+{
+    mosquitto_will_set_v5(mosq_, Local(topic).constData(), int(payload.size()), payload.constData(), 1, true,
+                          nullptr);
+}
+
+void MqttClient::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    connectNow();
+}
+
+void MqttClient::connectNow()
+{
+    if (stopped_)
+        return;
+    mosquitto_property *properties = nullptr;
+    if (persistent_)
+        mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionExpirySeconds);
+    // Each attempt is a whole CONNECT with its properties: the library's own
+    // reconnect would send it without the session expiry.
+    const int rc = mosquitto_connect_bind_v5(mosq_, Local(broker_.host).constData(), broker_.port,
+                                             kKeepAliveSeconds, nullptr, properties);
+    mosquitto_property_free_all(&properties);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        lost(ConnectErrorText(rc, false));
+        return;
+    }
+    watchSocket();
+}
+
+void MqttClient::watchSocket()
+{
+    unwatchSocket();
+    const int fd = mosquitto_socket(mosq_);
+    if (fd < 0) {
+        lost(ConnectErrorText(MOSQ_ERR_NO_CONN, false));
+        return;
+    }
+    readNotifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, [this] { afterLoop(mosquitto_loop_read(mosq_, 16)); });
+    writeNotifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
+    connect(writeNotifier_, &QSocketNotifier::activated, this,
+            [this] { afterLoop(mosquitto_loop_write(mosq_, 16)); });
+    updateWrite();
+    misc_.start();
+}
+
+void MqttClient::unwatchSocket()
+{
+    misc_.stop();
+    // They may be the sender of the signal being handled.
+    for (QSocketNotifier **notifier : {&readNotifier_, &writeNotifier_}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->deleteLater();
+            *notifier = nullptr;
+        }
+    }
+}
+
+void MqttClient::updateWrite()
+{
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(mosquitto_want_write(mosq_));
+}
+
+void MqttClient::afterLoop(int rc)
+{
+    if (!readNotifier_)
+        return;
+    if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) < 0) {
+        // A refusal in the broker's answer says more than the closed socket.
+        const QString error = !refusal_.isEmpty()
+            ? refusal_
+            : ConnectErrorText(rc == MOSQ_ERR_SUCCESS ? MOSQ_ERR_CONN_LOST : rc, false);
+        refusal_.clear();
+        lost(error);
+        return;
+    }
+    updateWrite();
+}
+
+void MqttClient::lost(const QString &error)
+{
+    unwatchSocket();
+    connected_ = false;
+    lastError_ = error;
+    emit disconnected(error);
+    if (!reconnect_ || stopped_)
+        return;
+    const int generation = ++generation_;
+    scheduler_(ReconnectDelayMs(attempt_++), [this, generation] {
+        if (generation == generation_)
+            connectNow();
+    });
+}
+
+void MqttClient::stop()
+{
+    if (stopped_)
+        return;
+    stopped_ = true;
+    ++generation_;
+    if (readNotifier_) {
+        mosquitto_disconnect_v5(mosq_, 0, nullptr);
+        // The goodbye and anything still queued go out now.
+        for (int i = 0; i < 100 && mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_); ++i)
+            mosquitto_loop_write(mosq_, 16);
+    }
+    unwatchSocket();
+    connected_ = false;
+}
+
+int MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
+{
+    if (!connected_ && !stopped_) {
+        outbox_.append({topic, payload, retain});
+        return 0;
+    }
+    int mid = -1;
+    const int rc = mosquitto_publish_v5(mosq_, &mid, Local(topic).constData(), int(payload.size()),
+                                        payload.constData(), 1, retain, nullptr);
+    updateWrite();
+    return rc == MOSQ_ERR_SUCCESS ? mid : -1;
+}
+
+int MqttClient::subscribe(const QString &filter, int qos)
+{
+    int mid = -1;
+    const int rc = mosquitto_subscribe_v5(mosq_, &mid, Local(filter).constData(), qos, 0, nullptr);
+    updateWrite();
+    return rc == MOSQ_ERR_SUCCESS ? mid : -1;
+}
+
+// The callbacks run inside libmosquitto; what they report is handled after
+// it returns, in order, so a receiver may run a whole command meanwhile.
+
+void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto_property *)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    if (rc != 0) {
+        client->refusal_ = ConnectErrorText(rc, true);
+        return;
+    }
+    client->connected_ = true;
+    client->attempt_ = 0;
+    client->lastError_.clear();
+    QMetaObject::invokeMethod(
+        client,
+        [client] {
+            const QList<Waiting> waiting = std::exchange(client->outbox_, {});
+            for (const Waiting &message : waiting)
+                client->publish(message.topic, message.payload, message.retain);
+            emit client->connected();
+        },
+        Qt::QueuedConnection);
+}
+
+void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *message, const mosquitto_property *)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    const QString topic = QString::fromUtf8(message->topic);
+    const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
+    QMetaObject::invokeMethod(
+        client, [client, topic, payload] { emit client->messageReceived(topic, payload); }, Qt::QueuedConnection);
+}
+
+void MqttClient::onPublish(mosquitto *, void *self, int mid, int reason, const mosquitto_property *)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    QMetaObject::invokeMethod(client, [client, mid, reason] { emit client->published(mid, reason); },
+                              Qt::QueuedConnection);
+}
+
+void MqttClient::onSubscribe(mosquitto *, void *self, int mid, int count, const int *granted,
+                             const mosquitto_property *)
+{
+    auto *client = static_cast<MqttClient *>(self);
+    QList<int> qos;
+    for (int i = 0; i < count; ++i)
+        qos.append(granted[i]);
+    QMetaObject::invokeMethod(client, [client, mid, qos] { emit client->subscribed(mid, qos); },
+                              Qt::QueuedConnection);
+}
+
+} // namespace mqtt

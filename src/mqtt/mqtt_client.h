@@ -1,0 +1,114 @@
+#pragma once
+// One connection to the broker through libmosquitto, driven by Qt's event
+// loop in the calling thread: the socket watched by socket notifiers, the
+// keep-alive by a timer. Commands run in the same thread, in nested event
+// loops while they wait on the line, and the connection keeps being served
+// meanwhile; no lock is needed, and one process can hold many connections
+// without a thread each. MQTT 5, QoS 1.
+
+#include "mqtt/broker_options.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class QSocketNotifier;
+struct mosquitto;
+struct mosquitto_message;
+typedef struct mqtt5__property mosquitto_property;
+
+namespace mqtt {
+
+// The pause before reconnect attempt n (0 is the first): 1 s, doubling, at
+// most 30 s.
+int ReconnectDelayMs(int attempt);
+
+class MqttClient : public QObject {
+    Q_OBJECT
+public:
+    // Runs `then` after ms milliseconds; tests give their own.
+    using Scheduler = std::function<void(int ms, std::function<void()> then)>;
+
+    // A persistent session keeps the client's subscriptions and the QoS 1
+    // messages for it while it is away.
+    MqttClient(const BrokerOptions &broker, const QString &clientId, bool persistentSession,
+               QObject *parent = nullptr);
+    ~MqttClient() override;
+
+    // Published (retained, QoS 1) by the broker when the connection ends
+    // without a goodbye. Set before start().
+    void setWill(const QString &topic, const QByteArray &payload);
+    // After a lost connection or a failed attempt, try again with back-off.
+    void setReconnect(bool reconnect) { reconnect_ = reconnect; }
+    void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+
+    void start();
+    // Says goodbye (no will); what was published before goes first.
+    void stop();
+    bool isConnected() const { return connected_; }
+
+    // The message id, or -1 when it could not be queued. While the
+    // connection is down the message waits (id 0) and goes first when it is
+    // back: a result finished meanwhile is not lost.
+    int publish(const QString &topic, const QByteArray &payload, bool retain);
+    int subscribe(const QString &filter, int qos = 1);
+
+    QString lastError() const { return lastError_; }
+
+signals:
+    void connected();
+    // A connection attempt failed or the connection ended; error in words.
+    void disconnected(const QString &error);
+    void messageReceived(const QString &topic, const QByteArray &payload);
+    // The broker's answer to a publish: reason 0 accepted, 0x80 and above refused.
+    void published(int mid, int reason);
+    void subscribed(int mid, const QList<int> &granted);
+
+private:
+    static void onConnect(mosquitto *, void *self, int rc, int flags, const mosquitto_property *);
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message, const mosquitto_property *);
+    static void onPublish(mosquitto *, void *self, int mid, int reason, const mosquitto_property *);
+    static void onSubscribe(mosquitto *, void *self, int mid, int count, const int *granted,
+                            const mosquitto_property *);
+
+    void connectNow();
+    void watchSocket();
+    void unwatchSocket();
+    void afterLoop(int rc);
+    void lost(const QString &error);
+    void updateWrite();
+
+    BrokerOptions broker_;
+    mosquitto *mosq_ = nullptr;
+    bool persistent_ = false;
+    bool reconnect_ = true;
+    bool connected_ = false;
+    bool stopped_ = false;
+    bool started_ = false;
+    int attempt_ = 0;
+    int generation_ = 0;
+    Scheduler scheduler_;
+    QSocketNotifier *readNotifier_ = nullptr;
+    QSocketNotifier *writeNotifier_ = nullptr;
+    QTimer misc_;
+    QString lastError_;
+    QString refusal_;
+    struct Waiting {
+        QString topic;
+        QByteArray payload;
+        bool retain;
+    };
+    QList<Waiting> outbox_;
+};
+
+// Words for the broker's refusal of a publish.
+QString RefusalText(int reason);
+// Words for a connection refusal from the broker or a libmosquitto error.
+QString ConnectErrorText(int rc, bool fromBroker);
+
+inline const QString kConnectFailedText = QStringLiteral("无法连接消息代理 %1:%2：%3");
+
+} // namespace mqtt

@@ -1,0 +1,277 @@
+#include "mqtt/mqtt_command_line.h"
+
+#include "ctl/arguments.h"
+#include "ctl/console.h"
+#include "link/port_names.h"
+#include "mqtt/publisher.h"
+#include "mqtt/remote_command.h"
+#include "mqtt/site_agent.h"
+#include "mqtt/topics.h"
+#include "platform/stop_request.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <cmath>
+
+namespace mqtt {
+
+namespace {
+
+const QStringList kConnectionOptions = {QStringLiteral("broker"), QStringLiteral("user"),
+                                        QStringLiteral("password-file"), QStringLiteral("cafile"),
+                                        QStringLiteral("cert"), QStringLiteral("key")};
+
+struct Options {
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+    QStringList rest;   // publish: the command's words
+    QString error;
+};
+
+// Options of the command; for publish the first word that is none of them
+// starts the command to send.
+Options Parse(const QStringList &args, const QStringList &valued, const QStringList &flags, bool restIsCommand)
+{
+    Options options;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        QString name = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : QString();
+        QString value;
+        bool inlineValue = false;
+        if (const int eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+            inlineValue = true;
+        }
+        const bool isValued = !name.isEmpty() && valued.contains(name);
+        const bool isFlag = !name.isEmpty() && flags.contains(name);
+        if (!isValued && !isFlag) {
+            if (restIsCommand) {
+                options.rest = args.mid(i);
+                return options;
+            }
+            options.error = name.isEmpty() ? QStringLiteral("多余的参数：%1").arg(arg)
+                                           : QStringLiteral("未知的选项：--%1").arg(name);
+            return options;
+        }
+        if (isFlag) {
+            if (inlineValue) {
+                options.error = QStringLiteral("选项 --%1 不带参数").arg(name);
+                return options;
+            }
+            options.flags.insert(name);
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                options.error = QStringLiteral("选项 --%1 缺少参数").arg(name);
+                return options;
+            }
+            value = args.at(++i);
+        }
+        options.values.insert(name, value);
+    }
+    return options;
+}
+
+std::optional<BrokerOptions> Broker(const Options &options, QString *error)
+{
+    if (!options.values.contains(QStringLiteral("broker"))) {
+        *error = QStringLiteral("缺少 --broker mqtt://主机:端口");
+        return std::nullopt;
+    }
+    auto broker = ParseBrokerUrl(options.values.value(QStringLiteral("broker")));
+    if (!broker) {
+        *error = kBrokerUrlText.arg(options.values.value(QStringLiteral("broker")));
+        return std::nullopt;
+    }
+    broker->user = options.values.value(QStringLiteral("user"));
+    QString passwordError;
+    broker->password = ReadPassword(options.values.value(QStringLiteral("password-file")), &passwordError);
+    if (!passwordError.isEmpty()) {
+        *error = passwordError;
+        return std::nullopt;
+    }
+    broker->caFile = options.values.value(QStringLiteral("cafile"));
+    broker->certFile = options.values.value(QStringLiteral("cert"));
+    broker->keyFile = options.values.value(QStringLiteral("key"));
+    if (broker->certFile.isEmpty() != broker->keyFile.isEmpty()) {
+        *error = QStringLiteral("--cert 和 --key 要一起给出");
+        return std::nullopt;
+    }
+    if (!broker->tls && !(broker->caFile.isEmpty() && broker->certFile.isEmpty())) {
+        *error = QStringLiteral("--cafile、--cert 和 --key 只用于 mqtts://");
+        return std::nullopt;
+    }
+    if (broker->tls && broker->caFile.isEmpty()) {
+        *error = QStringLiteral("mqtts:// 需要 --cafile 给出签发代理证书的 CA");
+        return std::nullopt;
+    }
+    return broker;
+}
+
+int Usage(ctl::Console &console, const QString &error)
+{
+    console.err(error);
+    return ctl::ExitUsage;
+}
+
+int RunAgent(const QStringList &args, ctl::Console &console)
+{
+    const Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("home")},
+                                  {QStringLiteral("dry-run"), QStringLiteral("help")}, false);
+    if (options.flags.contains(QStringLiteral("help"))) {
+        console.out(MqttCommandHelp(QStringLiteral("agent")));
+        return ctl::ExitOk;
+    }
+    if (!options.error.isEmpty())
+        return Usage(console, options.error);
+    QString error;
+    const auto broker = Broker(options, &error);
+    if (!broker)
+        return Usage(console, error);
+    AgentOptions agentOptions;
+    agentOptions.broker = *broker;
+    agentOptions.site = options.values.value(QStringLiteral("site"));
+    if (!IsSiteName(agentOptions.site))
+        return Usage(console, kSiteNameText.arg(agentOptions.site));
+    agentOptions.line.port = options.values.value(QStringLiteral("port"));
+    agentOptions.line.home = options.values.value(QStringLiteral("home"));
+    agentOptions.line.dryRun = options.flags.contains(QStringLiteral("dry-run"));
+    if (options.values.contains(QStringLiteral("baud"))) {
+        const auto index = ctl::BaudIndexOf(options.values.value(QStringLiteral("baud")));
+        if (!index)
+            return Usage(console, ctl::kBaudRatesText);
+        agentOptions.line.baud = devlink::BaudRateForIndex(*index);
+    }
+    if (!agentOptions.line.home.isEmpty())
+        qputenv("CAPTIONPUB_HOME", QFile::encodeName(agentOptions.line.home));
+    agentOptions.log = [&console](const QString &text) { console.err(text); };
+    SiteAgent agent(agentOptions);
+    platform::OnStopRequest(QCoreApplication::instance(),
+                            [&agent] { agent.stopWhenIdle([] { QCoreApplication::quit(); }); });
+    agent.start();
+    QCoreApplication::exec();
+    return ctl::ExitOk;
+}
+
+int RunPublishCommand(const QStringList &args, ctl::Console &console)
+{
+    const Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("wait")},
+                                  {QStringLiteral("all"), QStringLiteral("json"), QStringLiteral("help")}, true);
+    if (options.flags.contains(QStringLiteral("help")) && options.rest.isEmpty()) {
+        console.out(MqttCommandHelp(QStringLiteral("publish")));
+        return ctl::ExitOk;
+    }
+    if (!options.error.isEmpty())
+        return Usage(console, options.error);
+    QString error;
+    const auto broker = Broker(options, &error);
+    if (!broker)
+        return Usage(console, error);
+    PublishRequest request;
+    request.broker = *broker;
+    request.allSites = options.flags.contains(QStringLiteral("all"));
+    request.site = options.values.value(QStringLiteral("site"));
+    request.json = options.flags.contains(QStringLiteral("json"));
+    if (request.allSites == options.values.contains(QStringLiteral("site")))
+        return Usage(console, QStringLiteral("--site NAME 和 --all 要选一个"));
+    if (!request.allSites && !IsSiteName(request.site))
+        return Usage(console, kSiteNameText.arg(request.site));
+    if (options.values.contains(QStringLiteral("wait"))) {
+        bool ok = false;
+        const double seconds = options.values.value(QStringLiteral("wait")).toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+            return Usage(console, QStringLiteral("--wait 应为大于 0、不超过 86400 的秒数：%1").arg(options.values.value(QStringLiteral("wait"))));
+        request.waitMs = int(std::lround(seconds * 1000));
+    }
+    // The command is checked here as a local run would check it; the site
+    // checks it again.
+    if (options.rest.isEmpty())
+        return Usage(console, QStringLiteral("缺少要发布的命令；captionctl publish --help"));
+    if (const QString refused = RefusedOption(options.rest); !refused.isEmpty())
+        return Usage(console, kRefusedOptionText.arg(refused));
+    const ctl::ParseResult parsed = ctl::ParseArguments(options.rest);
+    if (!parsed.invocation)
+        return Usage(console, parsed.error);
+    request.args = options.rest;
+    return RunPublish(request, console);
+}
+
+int RunSitesCommand(const QStringList &args, ctl::Console &console)
+{
+    const Options options = Parse(args, kConnectionOptions, {QStringLiteral("json"), QStringLiteral("help")}, false);
+    if (options.flags.contains(QStringLiteral("help"))) {
+        console.out(MqttCommandHelp(QStringLiteral("sites")));
+        return ctl::ExitOk;
+    }
+    if (!options.error.isEmpty())
+        return Usage(console, options.error);
+    QString error;
+    const auto broker = Broker(options, &error);
+    if (!broker)
+        return Usage(console, error);
+    return RunSites(*broker, options.flags.contains(QStringLiteral("json")), console);
+}
+
+const QString kConnectionHelp = QStringLiteral(
+    "连接选项：\n"
+    "  --broker URL        消息代理：mqtt://主机:端口（默认端口 1883）或 mqtts://主机:端口（默认 8883）\n"
+    "  --user U            用户名\n"
+    "  --password-file F   从文件 F 的第一行读取密码；不给出时读取环境变量 CAPTIONCTL_MQTT_PASSWORD\n"
+    "  --cafile F          签发代理证书的 CA 证书（mqtts://）\n"
+    "  --cert F --key F    客户端证书和私钥（可选，mqtts://）\n");
+
+} // namespace
+
+bool IsMqttCommand(const QString &word)
+{
+    return word == QLatin1String("agent") || word == QLatin1String("publish") || word == QLatin1String("sites");
+}
+
+int RunMqttCommandLine(const QStringList &args, ctl::Console &console)
+{
+    const QString command = args.value(0);
+    if (command == QLatin1String("agent"))
+        return RunAgent(args, console);
+    if (command == QLatin1String("publish"))
+        return RunPublishCommand(args, console);
+    return RunSitesCommand(args, console);
+}
+
+QString MqttCommandHelp(const QString &command)
+{
+    if (command == QLatin1String("agent")) {
+        return QStringLiteral(
+                   "用法：captionctl agent --broker URL --site NAME [--port P] [--baud N] [--home DIR] [--dry-run] [连接选项]\n\n"
+                   "站点代理：连接消息代理，接收本站点（captionpub/v1/sites/NAME/cmd）和全部站点\n"
+                   "（captionpub/v1/all/cmd）的命令，按到达顺序逐条在本站点的串口上执行，结果发布到\n"
+                   "captionpub/v1/sites/NAME/result/ID，站点状态保留在 captionpub/v1/sites/NAME/status。\n"
+                   "命令为 JSON：{\"id\": \"...\", \"args\": [\"--to\", \"5\", \"send\", \"scroll\", \"欢迎\"]}，args 与\n"
+                   "captionctl 命令行相同，但不能含 --port、--baud、--home 和 --dry-run；命令不超过 %1 字节。\n"
+                   "执行过的 id 记在 savefiles/mqtt-ran-NAME.txt，重复送达时只重发上次的结果。\n\n")
+                   .arg(kMaxPayloadBytes)
+            + kConnectionHelp
+            + QStringLiteral("\n例：captionctl agent --broker mqtts://mq.example.net --site branch-12 --user branch-12 \\\n"
+                             "      --password-file /etc/captionpub/mqtt.pass --cafile /etc/captionpub/ca.crt --port COM1\n");
+    }
+    if (command == QLatin1String("publish")) {
+        return QStringLiteral(
+                   "用法：captionctl publish --broker URL (--site NAME | --all) [--wait S] [--json] [连接选项] 命令 [参数] [选项]\n\n"
+                   "把命令发布给一个站点或全部在线站点（按保留的站点状态），等待各站点的结果（默认 30 秒），\n"
+                   "每个站点输出一行：站点 退出状态 消息（数据行缩进在下面），没有结果时为“站点 - 没有应答”；\n"
+                   "--json 时每个站点输出一行结果 JSON。全部成功时退出状态为 0，有站点失败或没有应答时为 5。\n"
+                   "publish 的选项写在命令之前。\n\n")
+            + kConnectionHelp
+            + QStringLiteral("\n例：captionctl publish --broker mqtt://mq.example.net:1883 --user desk --all send scroll \"今日通知\"\n"
+                             "    captionctl publish --broker mqtt://mq.example.net --site branch-12 --to 5 info\n");
+    }
+    return QStringLiteral(
+               "用法：captionctl sites --broker URL [--json] [连接选项]\n\n"
+               "按保留的站点状态列出站点，每个一行：站点 online|offline 串口 波特率 [上一条命令的 id 命令 退出状态 时间]。\n\n")
+        + kConnectionHelp;
+}
+
+} // namespace mqtt

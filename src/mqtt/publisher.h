@@ -1,0 +1,53 @@
+#pragma once
+// captionctl publish and captionctl sites: a command to one site or to all
+// sites online, the results collected under its id; the sites listed from
+// their retained status.
+
+#include "mqtt/broker_options.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace ctl {
+class Console;
+}
+
+namespace mqtt {
+
+struct PublishRequest {
+    BrokerOptions broker;
+    QString site;             // empty with allSites
+    bool allSites = false;
+    QStringList args;         // captionctl's words
+    int waitMs = 30000;
+    bool json = false;
+    QString id;               // empty: a new one
+};
+
+// Prints one line per addressed site (or its result JSON) and returns 0 when
+// every site answered with success, 5 when one failed or did not answer, 4
+// when the broker could not be reached or refused the command.
+int RunPublish(const PublishRequest &request, ctl::Console &console);
+
+// The retained status of every site the broker knows, by site.
+struct SitesListing {
+    bool reached = false;
+    QString error;
+    QMap<QString, QJsonObject> sites;
+};
+SitesListing ListSites(const BrokerOptions &broker, int waitMs);
+int RunSites(const BrokerOptions &broker, bool json, ctl::Console &console);
+
+// The line for one site's result, or for a site that did not answer.
+QString ResultLine(const QString &site, const QJsonObject &result);
+QString SiteLine(const QJsonObject &status);
+
+inline const QString kTimedOutText = QStringLiteral("等待超时");
+inline const QString kNoAnswerText = QStringLiteral("没有应答");
+inline const QString kNoSitesOnlineText = QStringLiteral("没有在线的站点");
+inline const QString kCommandRefusedByBrokerText = QStringLiteral("消息代理拒绝了命令：%1");
+
+} // namespace mqtt

@@ -1,0 +1,127 @@
+#include "mqtt/remote_command.h"
+
+#include "ctl/arguments.h"
+#include "ctl/commands.h"
+#include "ctl/console.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace mqtt {
+
+namespace {
+
+bool IsUsableId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > kMaxIdLength)
+        return false;
+    for (const QChar c : id) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+PayloadCheck Refuse(const QString &id, int status, const QString &message)
+{
+    PayloadCheck check;
+    check.id = id;
+    check.status = status;
+    check.message = message;
+    return check;
+}
+
+} // namespace
+
+PayloadCheck CheckCommandPayload(const QByteArray &payload)
+{
+    if (payload.size() > kMaxPayloadBytes)
+        return Refuse({}, ctl::ExitRefused, kTooLargeText.arg(kMaxPayloadBytes));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return Refuse({}, ctl::ExitUsage, kNotJsonText);
+    const QJsonObject object = document.object();
+    const QJsonValue idValue = object.value(QStringLiteral("id"));
+    if (!idValue.isString() || !IsUsableId(idValue.toString()))
+        return Refuse({}, ctl::ExitUsage, kBadIdText);
+    const QString id = idValue.toString();
+    const QJsonValue argsValue = object.value(QStringLiteral("args"));
+    if (!argsValue.isArray())
+        return Refuse(id, ctl::ExitUsage, kBadArgsText);
+    QStringList args;
+    for (const QJsonValue &word : argsValue.toArray()) {
+        if (!word.isString())
+            return Refuse(id, ctl::ExitUsage, kBadArgsText);
+        args.append(word.toString());
+    }
+    PayloadCheck check;
+    check.id = id;
+    check.request = CommandRequest{id, args};
+    return check;
+}
+
+QString RefusedOption(const QStringList &args)
+{
+    static const QStringList refused = {QStringLiteral("port"), QStringLiteral("baud"),
+                                        QStringLiteral("home"), QStringLiteral("dry-run")};
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--"))
+            break;
+        if (!arg.startsWith(QLatin1String("--")))
+            continue;
+        const QString name = arg.mid(2).section(QLatin1Char('='), 0, 0);
+        if (refused.contains(name))
+            return QStringLiteral("--") + name;
+    }
+    return {};
+}
+
+CommandOutcome RunCommandWords(const QStringList &args, const LineChoice &line)
+{
+    CommandOutcome outcome;
+    if (const QString option = RefusedOption(args); !option.isEmpty()) {
+        outcome.status = ctl::ExitUsage;
+        outcome.messages.append(kRefusedOptionText.arg(option));
+        return outcome;
+    }
+    const ctl::ParseResult parsed = ctl::ParseArguments(args);
+    if (!parsed.invocation) {
+        outcome.status = ctl::ExitUsage;
+        outcome.messages.append(parsed.error);
+        return outcome;
+    }
+    ctl::Invocation invocation = *parsed.invocation;
+    invocation.port = line.port;
+    invocation.baud = line.baud;
+    invocation.home = line.home;
+    invocation.dryRun = line.dryRun;
+    outcome.command = invocation.command;
+    ctl::Console console(&outcome.lines, &outcome.messages);
+    // Nothing stands behind "-": the text comes in the command.
+    outcome.status = ctl::RunCommand(invocation, console, [] { return QByteArray(); });
+    return outcome;
+}
+
+CommandOutcome RefusedPayload(const PayloadCheck &check)
+{
+    CommandOutcome outcome;
+    outcome.status = check.status;
+    outcome.messages.append(check.message);
+    return outcome;
+}
+
+QJsonObject ResultJson(const QString &site, const QString &id, const CommandOutcome &outcome)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), id.isEmpty() ? QJsonValue() : QJsonValue(id)},
+        {QStringLiteral("site"), site},
+        {QStringLiteral("command"), outcome.command},
+        {QStringLiteral("status"), outcome.status},
+        {QStringLiteral("ok"), outcome.status == ctl::ExitOk},
+        {QStringLiteral("messages"), QJsonArray::fromStringList(outcome.messages)},
+        {QStringLiteral("lines"), QJsonArray::fromStringList(outcome.lines)},
+    };
+}
+
+} // namespace mqtt

@@ -1,0 +1,70 @@
+#pragma once
+// A command that came over the broker: the JSON object
+// {"id": "...", "args": ["--to", "5", "send", "scroll", "欢迎"]}, checked,
+// run through captionctl's own parser and runner, and its result as JSON.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace mqtt {
+
+// A larger payload is answered with an error and not read.
+inline constexpr int kMaxPayloadBytes = 64 * 1024;
+// Ids are one topic level.
+inline constexpr int kMaxIdLength = 128;
+
+struct CommandRequest {
+    QString id;
+    QStringList args;
+};
+
+struct PayloadCheck {
+    std::optional<CommandRequest> request;   // empty when refused
+    QString id;        // the id to answer under; empty when none was usable
+    int status = 0;    // captionctl's exit status of the refusal
+    QString message;
+};
+
+PayloadCheck CheckCommandPayload(const QByteArray &payload);
+
+// The line the agent drives; a command cannot choose another.
+struct LineChoice {
+    QString port;               // empty: the stored port
+    std::optional<int> baud;    // empty: the stored rate
+    QString home;
+    bool dryRun = false;
+};
+
+// The option among args that only the agent chooses (port, rate, folder,
+// dry run), "--port" etc.; empty when there is none.
+QString RefusedOption(const QStringList &args);
+
+struct CommandOutcome {
+    QString command;          // "send", ...; empty when the words made none
+    int status = 0;           // as captionctl exits
+    QStringList messages;     // what captionctl says on standard error
+    QStringList lines;        // what it prints on standard output
+};
+
+// Runs the words as `captionctl` would after the port options, on the line.
+CommandOutcome RunCommandWords(const QStringList &args, const LineChoice &line);
+
+// The outcome of a refused payload.
+CommandOutcome RefusedPayload(const PayloadCheck &check);
+
+// {"id", "site", "command", "status", "ok", "messages", "lines"}; id null
+// when the payload named none.
+QJsonObject ResultJson(const QString &site, const QString &id, const CommandOutcome &outcome);
+
+inline const QString kNotJsonText = QStringLiteral("命令不是 JSON 对象，未执行");
+inline const QString kBadIdText =
+    QStringLiteral("命令缺少 id：应为 1～128 个字符的文字，不含 /、+、# 和控制字符");
+inline const QString kBadArgsText = QStringLiteral("命令的 args 应为文字数组，未执行");
+inline const QString kTooLargeText = QStringLiteral("命令超过 %1 字节，未执行");
+inline const QString kRefusedOptionText =
+    QStringLiteral("命令中不能使用 %1：串口、波特率、程序文件夹和试运行由站点代理决定");
+
+} // namespace mqtt

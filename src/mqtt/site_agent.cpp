@@ -1,0 +1,212 @@
+#include "mqtt/site_agent.h"
+
+#include "link/port_names.h"
+#include "mqtt/topics.h"
+#include "operation/link_choices.h"
+#include "platform/number_text.h"
+#include "platform/program_paths.h"
+#include "platform/text_files.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <utility>
+
+namespace mqtt {
+
+namespace {
+
+// Agents sharing a process (a test, the benchmark) take turns: a command
+// sets the process's program folder while it runs.
+bool gCommandRunning = false;
+QList<QPointer<SiteAgent>> gWaiting;
+
+int StoredIndex(const QString &folder, const QString &file, int max, int otherwise)
+{
+    if (const auto line = platform::readFirstLine(folder, file)) {
+        if (const auto v = platform::WholeInt(*line); v && *v >= 0 && *v <= max)
+            return *v;
+    }
+    return otherwise;
+}
+
+QByteArray Compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+SiteAgent::SiteAgent(const AgentOptions &options, QObject *parent) : QObject(parent), options_(options)
+{
+    client_ = std::make_unique<MqttClient>(options_.broker, clientId(), true);
+    if (options_.scheduler)
+        client_->setScheduler(options_.scheduler);
+    client_->setWill(StatusTopic(options_.site), statusPayload(false));
+    ran_ = std::make_unique<RanCommands>(settingsFolder(), options_.site);
+    connect(client_.get(), &MqttClient::connected, this, &SiteAgent::onConnected);
+    connect(client_.get(), &MqttClient::subscribed, this, [this](int mid, const QList<int> &) { onSubscribed(mid); });
+    connect(client_.get(), &MqttClient::messageReceived, this, &SiteAgent::onMessage);
+    connect(client_.get(), &MqttClient::disconnected, this, [this](const QString &error) {
+        log(online_ ? kAgentLostText.arg(error)
+                    : kAgentCannotConnectText.arg(options_.broker.host).arg(options_.broker.port).arg(error));
+        online_ = false;
+    });
+}
+
+SiteAgent::~SiteAgent()
+{
+    gWaiting.removeAll(this);
+}
+
+QString SiteAgent::clientId() const
+{
+    return QStringLiteral("captionpub-agent-") + options_.site;
+}
+
+QString SiteAgent::settingsFolder() const
+{
+    return options_.line.home.isEmpty() ? platform::settingsFolder()
+                                        : QDir(options_.line.home).filePath(QStringLiteral("savefiles"));
+}
+
+void SiteAgent::log(const QString &text) const
+{
+    if (options_.log)
+        options_.log(text);
+}
+
+QByteArray SiteAgent::statusPayload(bool online) const
+{
+    const QString folder = settingsFolder();
+    QString port = options_.line.port;
+    if (port.isEmpty())
+        port = QStringLiteral("COM%1").arg(StoredIndex(folder, operation::kPortFile, 12, 1));
+    const int baud = options_.line.baud.value_or(
+        devlink::BaudRateForIndex(StoredIndex(folder, operation::kBaudFile, 7, 7)));
+    QJsonObject status{{QStringLiteral("site"), options_.site},
+                       {QStringLiteral("state"), online ? QStringLiteral("online") : QStringLiteral("offline")},
+                       {QStringLiteral("port"), port},
+                       {QStringLiteral("baud"), baud}};
+    if (options_.line.dryRun)
+        status.insert(QStringLiteral("dryRun"), true);
+    if (!lastCommand_.isEmpty())
+        status.insert(QStringLiteral("lastCommand"), lastCommand_);
+    return Compact(status);
+}
+
+void SiteAgent::start()
+{
+    client_->start();
+}
+
+void SiteAgent::stop()
+{
+    if (client_->isConnected())
+        client_->publish(StatusTopic(options_.site), statusPayload(false), true);
+    client_->stop();
+    online_ = false;
+}
+
+void SiteAgent::stopWhenIdle(std::function<void()> stopped)
+{
+    stopped_ = std::move(stopped);
+    if (!busy_ && queue_.isEmpty()) {
+        stop();
+        std::exchange(stopped_, nullptr)();
+    }
+}
+
+void SiteAgent::onConnected()
+{
+    subscriptions_.clear();
+    for (const QString &topic : {SiteCommandTopic(options_.site), kAllSitesCommandTopic}) {
+        const int mid = client_->subscribe(topic);
+        if (mid >= 0)
+            subscriptions_.insert(mid);
+    }
+}
+
+void SiteAgent::onSubscribed(int mid)
+{
+    if (!subscriptions_.remove(mid) || !subscriptions_.isEmpty())
+        return;
+    // The will says offline when the connection drops; this says online.
+    client_->publish(StatusTopic(options_.site), statusPayload(true), true);
+    online_ = true;
+    log(kAgentConnectedText.arg(options_.broker.host).arg(options_.broker.port).arg(options_.site));
+    emit becameOnline();
+}
+
+void SiteAgent::onMessage(const QString &topic, const QByteArray &payload)
+{
+    if (topic != SiteCommandTopic(options_.site) && topic != kAllSitesCommandTopic)
+        return;
+    queue_.append(payload);
+    QTimer::singleShot(0, this, &SiteAgent::runNext);
+}
+
+void SiteAgent::runNext()
+{
+    if (busy_ || queue_.isEmpty())
+        return;
+    if (gCommandRunning) {
+        if (!gWaiting.contains(this))
+            gWaiting.append(this);
+        return;
+    }
+    busy_ = true;
+    gCommandRunning = true;
+    const QByteArray payload = queue_.takeFirst();
+    const PayloadCheck check = CheckCommandPayload(payload);
+    const auto stored = check.id.isEmpty() ? std::nullopt : ran_->resultOf(check.id);
+    if (stored) {
+        // Delivered again (a lost acknowledgement, a publisher's retry): the
+        // line has had it once.
+        log(kAgentRepeatedText.arg(check.id));
+        publishResult(check.id, *stored);
+        emit resultPublished(check.id,
+                             QJsonDocument::fromJson(*stored).object().value(QStringLiteral("status")).toInt());
+    } else {
+        answer(check.id, check.request ? RunCommandWords(check.request->args, options_.line) : RefusedPayload(check));
+    }
+    busy_ = false;
+    gCommandRunning = false;
+    if (!queue_.isEmpty())
+        QTimer::singleShot(0, this, &SiteAgent::runNext);
+    else if (stopped_)
+        QTimer::singleShot(0, this, [this] { stopWhenIdle(std::exchange(stopped_, nullptr)); });
+    while (!gWaiting.isEmpty()) {
+        const QPointer<SiteAgent> next = gWaiting.takeFirst();
+        if (next) {
+            QTimer::singleShot(0, next.data(), &SiteAgent::runNext);
+            break;
+        }
+    }
+}
+
+void SiteAgent::answer(const QString &id, const CommandOutcome &outcome)
+{
+    const QByteArray result = Compact(ResultJson(options_.site, id, outcome));
+    if (!id.isEmpty() && !ran_->remember(id, result))
+        log(kRanFileText.arg(QDir(settingsFolder()).filePath(ran_->fileName())));
+    log(kAgentRanText.arg(id.isEmpty() ? kNoIdTopicLevel : id,
+                          outcome.command.isEmpty() ? outcome.messages.value(0) : outcome.command)
+            .arg(outcome.status));
+    lastCommand_ = QJsonObject{{QStringLiteral("id"), id.isEmpty() ? QJsonValue() : QJsonValue(id)},
+                               {QStringLiteral("command"), outcome.command},
+                               {QStringLiteral("status"), outcome.status},
+                               {QStringLiteral("time"), options_.now().toString(Qt::ISODate)}};
+    publishResult(id, result);
+    client_->publish(StatusTopic(options_.site), statusPayload(true), true);
+    emit resultPublished(id, outcome.status);
+}
+
+void SiteAgent::publishResult(const QString &id, const QByteArray &result)
+{
+    client_->publish(ResultTopic(options_.site, id.isEmpty() ? kNoIdTopicLevel : id), result, false);
+}
+
+} // namespace mqtt

@@ -1,0 +1,84 @@
+#pragma once
+// captionctl agent: one site's line, commanded over the broker. Listens on
+// the site's and the all-sites command topics, runs each command on the line
+// in arrival order, one at a time, through captionctl's own runner, answers
+// on the result topic under the command's id, and keeps the site's retained
+// status (online or offline through the broker's last will).
+
+#include "mqtt/mqtt_client.h"
+#include "mqtt/ran_commands.h"
+#include "mqtt/remote_command.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+namespace mqtt {
+
+struct AgentOptions {
+    BrokerOptions broker;
+    QString site;
+    LineChoice line;
+    // The time of the last command in the status.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    MqttClient::Scheduler scheduler;          // empty: timers
+    std::function<void(const QString &)> log; // one line per event; empty: none
+};
+
+class SiteAgent : public QObject {
+    Q_OBJECT
+public:
+    explicit SiteAgent(const AgentOptions &options, QObject *parent = nullptr);
+    ~SiteAgent() override;
+
+    void start();
+    // Publishes the offline status and says goodbye.
+    void stop();
+    // Stops once the command on the line and those already received have
+    // run (the broker counts them delivered), then calls stopped. A stop
+    // request during a long command must not cut its pauses short.
+    void stopWhenIdle(std::function<void()> stopped);
+
+    bool isOnline() const { return online_; }
+    QString clientId() const;
+    // The status message as it is published.
+    QByteArray statusPayload(bool online) const;
+
+signals:
+    // Subscribed and the online status published.
+    void becameOnline();
+    void resultPublished(const QString &id, int status);
+
+private:
+    void onConnected();
+    void onSubscribed(int mid);
+    void onMessage(const QString &topic, const QByteArray &payload);
+    void runNext();
+    void answer(const QString &id, const CommandOutcome &outcome);
+    void publishResult(const QString &id, const QByteArray &result);
+    void log(const QString &text) const;
+    QString settingsFolder() const;
+
+    AgentOptions options_;
+    std::unique_ptr<MqttClient> client_;
+    std::unique_ptr<RanCommands> ran_;
+    QList<QByteArray> queue_;
+    QSet<int> subscriptions_;
+    QJsonObject lastCommand_;
+    bool busy_ = false;
+    bool online_ = false;
+    std::function<void()> stopped_;
+};
+
+inline const QString kAgentConnectedText = QStringLiteral("已连接消息代理 %1:%2，站点 %3 在线");
+inline const QString kAgentLostText = QStringLiteral("与消息代理的连接中断（%1），稍后重连");
+inline const QString kAgentCannotConnectText = QStringLiteral("无法连接消息代理 %1:%2（%3），稍后重试");
+inline const QString kAgentRanText = QStringLiteral("命令 %1：%2，退出状态 %3");
+inline const QString kAgentRepeatedText = QStringLiteral("命令 %1 已执行过，重发上次的结果");
+inline const QString kRanFileText = QStringLiteral("无法保存已执行的命令：%1");
+
+} // namespace mqtt

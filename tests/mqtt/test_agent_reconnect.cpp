@@ -1,0 +1,127 @@
+// The agent class in this process against a broker that comes and goes: the
+// back-off between attempts (through the scheduler the test holds), the
+// status it keeps, the commands in arrival order on a dry-run line.
+
+#include "mqtt/site_agent.h"
+#include "site_rig.h"
+
+#include <QJsonArray>
+
+using namespace testing;
+
+class AgentReconnectTest : public QObject {
+    Q_OBJECT
+private slots:
+    void backOffUntilTheBrokerIsThere();
+    void publishedWhileAwayGoesWhenBack();
+};
+
+void AgentReconnectTest::backOffUntilTheBrokerIsThere()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    broker.stop();
+
+    QTemporaryDir home;
+    QList<int> delays;
+    QList<std::function<void()>> pending;
+    auto next = [&] {
+        QVERIFY(!pending.isEmpty());
+        const auto then = pending.takeFirst();
+        then();
+    };
+    mqtt::AgentOptions options;
+    options.broker = *mqtt::ParseBrokerUrl(broker.url());
+    options.broker.user = "a";
+    options.broker.password = BrokerRig::password("a");
+    options.site = "a";
+    options.line.home = home.path();
+    options.line.dryRun = true;
+    options.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(8, 30), Qt::UTC); };
+    options.scheduler = [&](int ms, std::function<void()> then) {
+        delays.append(ms);
+        pending.append(std::move(then));
+    };
+    QStringList log;
+    options.log = [&](const QString &line) { log.append(line); };
+    mqtt::SiteAgent agent(options);
+    agent.start();
+    // Nobody listens: one attempt, then one a second later, then two.
+    QCOMPARE(delays, QList<int>{1000});
+    next();
+    QCOMPARE(delays, (QList<int>{1000, 2000}));
+    QVERIFY(!agent.isOnline());
+    const QString refused =
+        QStringLiteral("无法连接消息代理 127.0.0.1:%1（连接被拒绝：代理没有运行，或端口不对），稍后重试").arg(broker.port());
+    QCOMPARE(log, (QStringList{refused, refused}));
+    log.clear();
+
+    QVERIFY(broker.start());
+    next();
+    QTRY_VERIFY_WITH_TIMEOUT(agent.isOnline(), 10000);
+    Watcher watcher(broker);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
+    QCOMPARE(watcher.status("a"),
+             (QJsonObject{{"site", "a"}, {"state", "online"}, {"port", "COM1"}, {"baud", 115200}, {"dryRun", true}}));
+
+    // Three at once: answered one after the other, in the order they came.
+    for (const char *id : {"r1", "r2", "r3"}) {
+        watcher.publish("captionpub/v1/sites/a/cmd",
+                        QJsonDocument(QJsonObject{{"id", id}, {"args", QJsonArray{"--to", "5", "restart"}}}).toJson());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), 4, 10000);
+    QCOMPARE(log, (QStringList{QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port()),
+                               "命令 r1：restart，退出状态 0", "命令 r2：restart，退出状态 0",
+                                      "命令 r3：restart，退出状态 0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/r3").size(), 1, 10000);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/r1").value(0)).value("lines").toArray(),
+             (QJsonArray{"5A 5B 05 15 05 00  # restart: restart"}));
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.status("a"),
+                              (QJsonObject{{"site", "a"}, {"state", "online"}, {"port", "COM1"}, {"baud", 115200},
+                                           {"dryRun", true},
+                                           {"lastCommand", QJsonObject{{"id", "r3"}, {"command", "restart"}, {"status", 0},
+                                                                       {"time", "2026-12-15T08:30:00Z"}}}}),
+                              10000);
+
+    // The broker goes: the back-off starts again from one second.
+    broker.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(delays.size(), 3, 10000);
+    QCOMPARE(delays.last(), 1000);
+    QVERIFY(!agent.isOnline());
+    QCOMPARE(log.last(), QStringLiteral("与消息代理的连接中断（连接中断），稍后重连"));
+    QVERIFY(broker.start());
+    next();
+    QTRY_VERIFY_WITH_TIMEOUT(agent.isOnline(), 10000);
+    QCOMPARE(log.last(), QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port()));
+    agent.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("offline"), 10000);
+    // Nothing more was asked of the scheduler after the goodbye.
+    QCOMPARE(delays.size(), 3);
+}
+
+void AgentReconnectTest::publishedWhileAwayGoesWhenBack()
+{
+    // A result finished while the broker was away (a long command during a
+    // broker restart) still reaches the desk.
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    mqtt::BrokerOptions options = *mqtt::ParseBrokerUrl(broker.url());
+    options.user = "a";
+    options.password = BrokerRig::password("a");
+    QList<std::function<void()>> pending;
+    mqtt::MqttClient client(options, "captionpub-agent-a", true);
+    client.setScheduler([&](int, std::function<void()> then) { pending.append(std::move(then)); });
+    client.start();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+    broker.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(pending.size(), 1, 10000);
+    QVERIFY(client.publish("captionpub/v1/sites/a/result/late", R"({"id":"late"})", false) >= 0);
+    QVERIFY(broker.start());
+    Watcher watcher(broker);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
+    pending.takeFirst()();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/late"), QList<QByteArray>{R"({"id":"late"})"}, 10000);
+}
+
+QTEST_GUILESS_MAIN(AgentReconnectTest)
+#include "test_agent_reconnect.moc"

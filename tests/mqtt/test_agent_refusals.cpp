@@ -1,0 +1,210 @@
+// What a site agent and the publisher refuse, end to end: payloads that are
+// not commands, commands that may not choose the line, a line the window
+// holds, command lines that are wrong. Nothing refused reaches the line.
+
+#include "ctl/arguments.h"
+#include "mqtt/broker_options.h"
+#include "mqtt/remote_command.h"
+#include "mqtt/topics.h"
+#include "site_rig.h"
+#include "support/sim_process.h"
+
+#include <QJsonArray>
+#include <QSerialPort>
+
+using namespace testing;
+
+class AgentRefusalsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void portHeldByTheWindow();
+    void badPayloadsGetErrorResults_data();
+    void badPayloadsGetErrorResults();
+    void badPayloadsReachNoLine();
+    void brokerCommandLineRefusals_data();
+    void brokerCommandLineRefusals();
+    void publishRefusesTheLineOptions_data();
+    void publishRefusesTheLineOptions();
+
+private:
+    // The bad-payload rows share one site.
+    std::unique_ptr<BrokerRig> sharedBroker_;
+    std::unique_ptr<SimProcess> sharedSim_;
+    std::unique_ptr<QTemporaryDir> sharedHome_;
+    std::unique_ptr<AgentProcess> sharedAgent_;
+    std::unique_ptr<Watcher> sharedWatcher_;
+};
+
+void AgentRefusalsTest::portHeldByTheWindow()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    SimProcess sim({"-a", "1"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    Watcher watcher(broker);
+    AgentProcess agent(broker, "a", sim.pty(), home.path());
+    agent.start();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("online"), 20000);
+
+    // captionpub has the line open, as the window keeps it.
+    QSerialPort window(sim.pty());
+    QVERIFY(window.open(QIODevice::ReadWrite));
+    const CtlRun held = Ctl(PublishArgs(broker, {"--site", "a", "--json", "captions", "off"}), BrokerRig::password(kDesk));
+    QCOMPARE(held.status, 5);
+    // The link's port fault, as a local run on the held port reports it.
+    QTemporaryDir localHome;
+    const CtlRun local = Ctl({"--home", localHome.path(), "--port", sim.pty(), "captions", "off"}, QString());
+    QCOMPARE(local.status, 4);
+    QVERIFY2(local.err.contains(QStringLiteral("已被其它程序占用")), qPrintable(local.err));
+    const QJsonObject result = JsonLines(held.out).value(0);
+    QCOMPARE(result, Result(result.value("id").toString(), "a", "captions", 4,
+                            local.err.chopped(1).split(QLatin1Char('\n')), {}));
+
+    // The window lets go: the next command goes to the line.
+    window.close();
+    const CtlRun free = Ctl(PublishArgs(broker, {"--site", "a", "captions", "off"}), BrokerRig::password(kDesk));
+    QCOMPARE(free.out, QStringLiteral("a 0 操作完成\n"));
+    agent.stop();
+    QVERIFY(SameFrames(SimLinesOfType(sim.finish(), "frame"), DryRunFrames({"captions", "off"})));
+}
+
+void AgentRefusalsTest::badPayloadsGetErrorResults_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not JSON") << QByteArray("{\"id\": \"x\", ") << QString() << QString() << 2 << mqtt::kNotJsonText;
+    QTest::newRow("an array") << QByteArray("[\"send\"]") << QString() << QString() << 2 << mqtt::kNotJsonText;
+    QTest::newRow("no id") << QByteArray(R"({"args":["captions","off"]})") << QString() << QString() << 2
+                           << mqtt::kBadIdText;
+    QTest::newRow("id with a slash") << QByteArray(R"({"id":"a/b","args":["captions","off"]})") << QString()
+                                     << QString() << 2 << mqtt::kBadIdText;
+    QTest::newRow("args not words") << QByteArray(R"({"id":"n1","args":["--to",5,"restart"]})") << "n1" << QString()
+                                    << 2 << mqtt::kBadArgsText;
+    QTest::newRow("unknown command") << QByteArray(R"({"id":"u1","args":["explode"]})") << "u1" << QString() << 2
+                                     << QStringLiteral("未知的命令：explode");
+    QTest::newRow("another port") << QByteArray(R"({"id":"p1","args":["--port","/dev/ttyS0","captions","off"]})")
+                                  << "p1" << QString() << 2 << mqtt::kRefusedOptionText.arg("--port");
+    QTest::newRow("a dry run") << QByteArray(R"({"id":"d1","args":["--dry-run","captions","off"]})") << "d1"
+                               << QString() << 2 << mqtt::kRefusedOptionText.arg("--dry-run");
+    QTest::newRow("another folder") << QByteArray(R"({"id":"h1","args":["captions","off","--home=/tmp"]})") << "h1"
+                                    << QString() << 2 << mqtt::kRefusedOptionText.arg("--home");
+    QTest::newRow("the command's own check")
+        << QByteArray(R"({"id":"c1","args":["send","bounce","x"]})") << "c1" << "send" << 2
+        << QStringLiteral("send 之后应为 scroll 或 static：bounce");
+    QByteArray large = R"({"id":"big","args":["send","scroll",")" + QByteArray(70000, 'x') + "\"]}";
+    QTest::newRow("too large") << large << QString() << QString() << 3 << mqtt::kTooLargeText.arg(65536);
+}
+
+void AgentRefusalsTest::badPayloadsGetErrorResults()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, id);
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    if (!sharedBroker_) {
+        sharedBroker_ = std::make_unique<BrokerRig>();
+        QVERIFY(sharedBroker_->ok());
+        sharedSim_ = std::make_unique<SimProcess>(QStringList{"-a", "1"});
+        QVERIFY(sharedSim_->ok());
+        sharedHome_ = std::make_unique<QTemporaryDir>();
+        sharedWatcher_ = std::make_unique<Watcher>(*sharedBroker_);
+        sharedAgent_ = std::make_unique<AgentProcess>(*sharedBroker_, "a", sharedSim_->pty(), sharedHome_->path());
+        sharedAgent_->start();
+        QTRY_COMPARE_WITH_TIMEOUT(sharedWatcher_->state("a"), QStringLiteral("online"), 20000);
+    }
+    Watcher &watcher = *sharedWatcher_;
+    const QString topic = "captionpub/v1/sites/a/result/" + (id.isEmpty() ? QStringLiteral("-") : id);
+    const qsizetype before = watcher.on(topic).size();
+    watcher.publish("captionpub/v1/sites/a/cmd", payload);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on(topic).size(), before + 1, 20000);
+    QCOMPARE(Json(watcher.on(topic).last()), Result(id, "a", command, status, {message}, {}));
+    QVERIFY(sharedAgent_->running());
+}
+
+void AgentRefusalsTest::badPayloadsReachNoLine()
+{
+    QVERIFY(sharedAgent_);
+    // Still listening after all of them.
+    const CtlRun good = Ctl(PublishArgs(*sharedBroker_, {"--site", "a", "restart"}), BrokerRig::password(kDesk));
+    QCOMPARE(good.out, QStringLiteral("a 0 操作完成\n"));
+    sharedAgent_->stop();
+    QVERIFY(SameFrames(SimLinesOfType(sharedSim_->finish(), "frame"), DryRunFrames({"restart"})));
+    sharedWatcher_.reset();
+    sharedAgent_.reset();
+    sharedBroker_.reset();
+}
+
+void AgentRefusalsTest::brokerCommandLineRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    const QString broker = "mqtt://127.0.0.1:1";
+    QTest::newRow("agent without a broker") << QStringList{"agent", "--site", "a"}
+                                            << QStringLiteral("缺少 --broker mqtt://主机:端口\n");
+    QTest::newRow("agent, broker of another scheme")
+        << QStringList{"agent", "--broker", "http://127.0.0.1:1", "--site", "a"}
+        << mqtt::kBrokerUrlText.arg("http://127.0.0.1:1") + "\n";
+    QTest::newRow("agent, site with a slash") << QStringList{"agent", "--broker", broker, "--site", "a/b"}
+                                              << mqtt::kSiteNameText.arg("a/b") + "\n";
+    QTest::newRow("agent, rate unknown") << QStringList{"agent", "--broker", broker, "--site", "a", "--baud", "300"}
+                                         << ctl::kBaudRatesText + "\n";
+    QTest::newRow("agent, password on the command line")
+        << QStringList{"agent", "--broker", broker, "--site", "a", "--password", "secret"}
+        << QStringLiteral("未知的选项：--password\n");
+    QTest::newRow("agent, password file missing")
+        << QStringList{"agent", "--broker", broker, "--site", "a", "--password-file", "/nonexistent/pass"}
+        << mqtt::kPasswordFileText.arg("/nonexistent/pass") + "\n";
+    QTest::newRow("certificate without its key")
+        << QStringList{"sites", "--broker", "mqtts://127.0.0.1:1", "--cafile", "ca.crt", "--cert", "c.crt"}
+        << QStringLiteral("--cert 和 --key 要一起给出\n");
+    QTest::newRow("TLS without a CA") << QStringList{"sites", "--broker", "mqtts://127.0.0.1:1"}
+                                      << QStringLiteral("mqtts:// 需要 --cafile 给出签发代理证书的 CA\n");
+    QTest::newRow("CA for a plain connection") << QStringList{"sites", "--broker", broker, "--cafile", "ca.crt"}
+                                               << QStringLiteral("--cafile、--cert 和 --key 只用于 mqtts://\n");
+    QTest::newRow("publish to no site") << QStringList{"publish", "--broker", broker, "captions", "off"}
+                                        << QStringLiteral("--site NAME 和 --all 要选一个\n");
+    QTest::newRow("publish to one site and all")
+        << QStringList{"publish", "--broker", broker, "--site", "a", "--all", "captions", "off"}
+        << QStringLiteral("--site NAME 和 --all 要选一个\n");
+    QTest::newRow("publish, wait of nothing") << QStringList{"publish", "--broker", broker, "--all", "--wait", "0", "restart"}
+                                              << QStringLiteral("--wait 应为大于 0、不超过 86400 的秒数：0\n");
+}
+
+void AgentRefusalsTest::brokerCommandLineRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    const CtlRun run = Ctl(args, QString());
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, QString());
+}
+
+void AgentRefusalsTest::publishRefusesTheLineOptions_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("port") << QStringList{"--port", "COM2", "captions", "off"}
+                          << mqtt::kRefusedOptionText.arg("--port") + "\n";
+    QTest::newRow("baud") << QStringList{"captions", "off", "--baud=9600"} << mqtt::kRefusedOptionText.arg("--baud") + "\n";
+    QTest::newRow("unknown command") << QStringList{"explode"} << QStringLiteral("未知的命令：explode\n");
+    QTest::newRow("nothing") << QStringList{} << QStringLiteral("缺少要发布的命令；captionctl publish --help\n");
+}
+
+void AgentRefusalsTest::publishRefusesTheLineOptions()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, err);
+    // Refused before any connection: no broker is there.
+    const CtlRun run = Ctl(QStringList{"publish", "--broker", "mqtt://127.0.0.1:1", "--all"} + words, QString());
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, err);
+}
+
+QTEST_GUILESS_MAIN(AgentRefusalsTest)
+#include "test_agent_refusals.moc"

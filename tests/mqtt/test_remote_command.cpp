@@ -1,0 +1,243 @@
+// The pieces of the site agent and the publisher that need no broker: the
+// broker URL, the back-off, the line options a command may not choose, a
+// command run on a dry-run line, the file of ran ids, the publisher's lines.
+
+#include "ctl/arguments.h"
+#include "mqtt/broker_options.h"
+#include "mqtt/mqtt_client.h"
+#include "mqtt/publisher.h"
+#include "mqtt/ran_commands.h"
+#include "mqtt/remote_command.h"
+#include "mqtt/topics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class RemoteCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void brokerUrl_data();
+    void brokerUrl();
+    void passwordFromFileOrEnvironment();
+    void reconnectBackOff();
+    void refusedOption_data();
+    void refusedOption();
+    void siteNames_data();
+    void siteNames();
+    void commandOnADryRunLine();
+    void ranCommandsKeepTheNewest();
+    void ranCommandsBoundedInBytes();
+    void ranCommandsSurviveADamagedLine();
+    void publisherLines_data();
+    void publisherLines();
+};
+
+void RemoteCommandTest::brokerUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << "mqtt://127.0.0.1:1883" << true << "127.0.0.1" << 1883 << false;
+    QTest::newRow("plain, default port") << "mqtt://mq.example.net" << true << "mq.example.net" << 1883 << false;
+    QTest::newRow("tls, default port") << "mqtts://mq.example.net" << true << "mq.example.net" << 8883 << true;
+    QTest::newRow("tls with port") << "mqtts://mq.example.net:9883/" << true << "mq.example.net" << 9883 << true;
+    QTest::newRow("another scheme") << "tcp://mq.example.net:1883" << false << "" << 0 << false;
+    QTest::newRow("no scheme") << "mq.example.net:1883" << false << "" << 0 << false;
+    QTest::newRow("password in the URL") << "mqtt://desk:secret@mq.example.net" << false << "" << 0 << false;
+    QTest::newRow("a path") << "mqtt://mq.example.net/captions" << false << "" << 0 << false;
+    QTest::newRow("port out of range") << "mqtt://mq.example.net:70000" << false << "" << 0 << false;
+}
+
+void RemoteCommandTest::brokerUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, valid);
+    const auto parsed = mqtt::ParseBrokerUrl(url);
+    QCOMPARE(parsed.has_value(), valid);
+    if (!valid)
+        return;
+    QTEST(parsed->host, "host");
+    QTEST(parsed->port, "port");
+    QTEST(parsed->tls, "tls");
+}
+
+void RemoteCommandTest::passwordFromFileOrEnvironment()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("pass"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("s3cret 密码\r\nsecond line\r\n");
+    file.close();
+    qputenv(mqtt::kPasswordVariable, "from-environment");
+    QString error;
+    QCOMPARE(mqtt::ReadPassword(file.fileName(), &error), QStringLiteral("s3cret 密码"));
+    QCOMPARE(mqtt::ReadPassword(QString(), &error), QStringLiteral("from-environment"));
+    QCOMPARE(error, QString());
+    QCOMPARE(mqtt::ReadPassword(dir.filePath("missing"), &error), QString());
+    QCOMPARE(error, mqtt::kPasswordFileText.arg(dir.filePath("missing")));
+    qunsetenv(mqtt::kPasswordVariable);
+}
+
+void RemoteCommandTest::reconnectBackOff()
+{
+    QList<int> delays;
+    for (int attempt = 0; attempt < 8; ++attempt)
+        delays.append(mqtt::ReconnectDelayMs(attempt));
+    QCOMPARE(delays, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+}
+
+void RemoteCommandTest::refusedOption_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("none") << QStringList{"--to", "5", "send", "scroll", "欢迎"} << QString();
+    QTest::newRow("port") << QStringList{"--port", "COM2", "captions", "off"} << "--port";
+    QTest::newRow("rate with =") << QStringList{"captions", "off", "--baud=9600"} << "--baud";
+    QTest::newRow("folder") << QStringList{"--home", "/srv", "scan"} << "--home";
+    QTest::newRow("dry run") << QStringList{"restart", "--dry-run"} << "--dry-run";
+    // After "--" the words are text, whatever they look like.
+    QTest::newRow("text after --") << QStringList{"send", "scroll", "--", "--port"} << QString();
+    QTest::newRow("a word that only starts alike") << QStringList{"--portal", "x"} << QString();
+}
+
+void RemoteCommandTest::refusedOption()
+{
+    QFETCH(QStringList, args);
+    QTEST(mqtt::RefusedOption(args), "refused");
+}
+
+void RemoteCommandTest::siteNames_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("letters and digits") << "branch12" << true;
+    QTest::newRow("dash and underscore") << "north-hall_2" << true;
+    QTest::newRow("64 long") << QString(64, QLatin1Char('s')) << true;
+    QTest::newRow("65 long") << QString(65, QLatin1Char('s')) << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("a topic level more") << "a/b" << false;
+    QTest::newRow("wildcard") << "+" << false;
+    QTest::newRow("not ASCII") << "北楼" << false;
+}
+
+void RemoteCommandTest::siteNames()
+{
+    QFETCH(QString, site);
+    QTEST(mqtt::IsSiteName(site), "valid");
+}
+
+void RemoteCommandTest::commandOnADryRunLine()
+{
+    QTemporaryDir home;
+    mqtt::LineChoice line;
+    line.home = home.path();
+    line.dryRun = true;
+    const mqtt::CommandOutcome sent = mqtt::RunCommandWords({"--to", "5", "send", "scroll", "欢迎"}, line);
+    QCOMPARE(sent.command, QStringLiteral("send"));
+    QCOMPARE(sent.status, 0);
+    QCOMPARE(sent.lines,
+             (QStringList{"5A 5B 05 22 00 00 00 00 04 BB B6 D3 AD  # scroll caption: scroll caption refresh, large font: 欢迎"}));
+    QCOMPARE(sent.messages, QStringList());
+    QCOMPARE(mqtt::ResultJson("north", "c7", sent),
+             (QJsonObject{{"id", "c7"}, {"site", "north"}, {"command", "send"}, {"status", 0}, {"ok", true},
+                          {"messages", QJsonArray()}, {"lines", QJsonArray::fromStringList(sent.lines)}}));
+
+    // The command's own checks, as on a command line.
+    const mqtt::CommandOutcome bad = mqtt::RunCommandWords({"--to", "300", "restart"}, line);
+    QCOMPARE(bad.status, int(ctl::ExitUsage));
+    QCOMPARE(bad.messages, QStringList{QStringLiteral("地址必须为 0～255 之间的整数：300")});
+    QCOMPARE(bad.command, QString());
+}
+
+namespace {
+
+QByteArray ResultFor(int n, int padding = 0)
+{
+    return QJsonDocument(QJsonObject{{"id", QStringLiteral("id%1").arg(n)}, {"status", 0},
+                                     {"lines", QJsonArray{QString(padding, QLatin1Char('x'))}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+void RemoteCommandTest::ranCommandsKeepTheNewest()
+{
+    QTemporaryDir dir;
+    {
+        mqtt::RanCommands ran(dir.path(), "north");
+        for (int n = 0; n < 300; ++n)
+            QVERIFY(ran.remember(QStringLiteral("id%1").arg(n), ResultFor(n)));
+        QCOMPARE(ran.size(), mqtt::RanCommands::kMaxEntries);
+    }
+    const mqtt::RanCommands again(dir.path(), "north");
+    QCOMPARE(again.size(), 256);
+    QCOMPARE(again.resultOf("id43"), std::nullopt);
+    QCOMPARE(again.resultOf("id44"), std::optional<QByteArray>(ResultFor(44)));
+    QCOMPARE(again.resultOf("id299"), std::optional<QByteArray>(ResultFor(299)));
+    QFile file(QDir(dir.path()).filePath("mqtt-ran-north.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(ResultFor(44) + "\r\n" + ResultFor(45) + "\r\n"));
+    QVERIFY(bytes.endsWith("\r\n" + ResultFor(299)));
+    // Nothing left over from the atomic writes.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"mqtt-ran-north.txt"});
+    // Another site has a file of its own.
+    QCOMPARE(mqtt::RanCommands(dir.path(), "south").size(), 0);
+}
+
+void RemoteCommandTest::ranCommandsBoundedInBytes()
+{
+    QTemporaryDir dir;
+    mqtt::RanCommands ran(dir.path(), "north");
+    for (int n = 0; n < 4; ++n)
+        QVERIFY(ran.remember(QStringLiteral("id%1").arg(n), ResultFor(n, 200 * 1024)));
+    // Two of 200 KiB fit in 512 KiB, three do not.
+    QCOMPARE(ran.size(), 2);
+    QVERIFY(ran.resultOf("id3"));
+    QVERIFY(ran.resultOf("id2"));
+    QVERIFY(!ran.resultOf("id1"));
+    // One larger than the bound is kept all the same: it is the newest.
+    QVERIFY(ran.remember("huge", ResultFor(9, 600 * 1024)));
+    QCOMPARE(ran.size(), 1);
+}
+
+void RemoteCommandTest::ranCommandsSurviveADamagedLine()
+{
+    QTemporaryDir dir;
+    QFile file(QDir(dir.path()).filePath("mqtt-ran-north.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ResultFor(1) + "\r\n{\"id\":\"id2\",\"sta\r\n" + ResultFor(3));
+    file.close();
+    const mqtt::RanCommands ran(dir.path(), "north");
+    QCOMPARE(ran.size(), 2);
+    QVERIFY(ran.resultOf("id1"));
+    QVERIFY(!ran.resultOf("id2"));
+    QVERIFY(ran.resultOf("id3"));
+}
+
+void RemoteCommandTest::publisherLines_data()
+{
+    QTest::addColumn<QJsonObject>("result");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no answer") << QJsonObject() << QStringLiteral("north - 没有应答");
+    QTest::newRow("done") << QJsonObject{{"status", 0}, {"messages", QJsonArray{"操作完成"}}, {"lines", QJsonArray()}}
+                          << QStringLiteral("north 0 操作完成");
+    QTest::newRow("data lines, two messages")
+        << QJsonObject{{"status", 5}, {"messages", QJsonArray{"甲", "乙"}}, {"lines", QJsonArray{"1 connected", "2 missing"}}}
+        << QStringLiteral("north 5 甲；乙\n  1 connected\n  2 missing");
+}
+
+void RemoteCommandTest::publisherLines()
+{
+    QFETCH(QJsonObject, result);
+    QTEST(mqtt::ResultLine("north", result), "line");
+}
+
+QTEST_GUILESS_MAIN(RemoteCommandTest)
+#include "test_remote_command.moc"
