@@ -10,6 +10,11 @@ namespace platform {
 // Tests and scripts may set CAPTIONPUB_HOME to choose it.
 QString programFolder();
 
+// The program folder of a program in exeDir: exeDir when files can be made
+// there, otherwise the per-user data folder (%APPDATA% on Windows, the XDG
+// data folder on Linux), made when missing.
+QString programFolderFor(const QString &exeDir);
+
 // <program folder>/savefiles (not created here).
 QString settingsFolder();
 
