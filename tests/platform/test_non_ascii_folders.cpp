@@ -16,6 +16,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <stdlib.h>
+#endif
+
 namespace {
 
 QByteArray readRaw(const QString &path)
@@ -28,6 +32,19 @@ bool writeRaw(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The program folder as a user sets it: on Windows the environment holds
+// UTF-16, where an 8-bit value would pass through the ANSI code page that
+// cannot hold Chinese on most systems.
+void setProgramHome(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const QString assignment = QStringLiteral("CAPTIONPUB_HOME=") + QDir::toNativeSeparators(path);
+    QVERIFY(::_wputenv(reinterpret_cast<const wchar_t *>(assignment.utf16())) == 0);
+#else
+    qputenv("CAPTIONPUB_HOME", QFile::encodeName(path));
+#endif
 }
 
 // Every name of a folder, as the system lists it.
@@ -59,7 +76,7 @@ void NonAsciiFoldersTest::init()
     QVERIFY(root_->isValid());
     home_ = QDir(root_->path()).filePath(QStringLiteral("用户/字幕"));
     QVERIFY(QDir().mkpath(home_));
-    qputenv("CAPTIONPUB_HOME", home_.toUtf8());
+    setProgramHome(home_);
 }
 
 void NonAsciiFoldersTest::settingsWrittenAndRead()
