@@ -36,9 +36,14 @@ QString programFolder()
     const QString forced = qEnvironmentVariable("CAPTIONPUB_HOME");
     if (!forced.isEmpty())
         return QDir(forced).absolutePath();
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    return programFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString programFolderFor(const QString &exeDir)
+{
     if (!exeDir.isEmpty() && !isInstalledCopy(exeDir) && takesFiles(exeDir))
         return exeDir;
+    // An installed copy: each user keeps settings of their own.
     QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
     return data;

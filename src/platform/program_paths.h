@@ -16,6 +16,11 @@ QString programFolder();
 // the help under ../share/captionpub.
 bool isInstalledCopy(const QString &exeFolder);
 
+// The program folder of a program in exeDir: exeDir when files can be made
+// there and no installer put it there, otherwise the per-user data folder (%APPDATA% on Windows, the XDG
+// data folder on Linux), made when missing.
+QString programFolderFor(const QString &exeDir);
+
 // <program folder>/savefiles (not created here).
 QString settingsFolder();
 

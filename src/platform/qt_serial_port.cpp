@@ -39,7 +39,11 @@ int QtSerialPort::faultForOpenError(QSerialPort::SerialPortError error, const QS
     case QSerialPort::DeviceNotFoundError:
         return FaultInvalidPort;
     case QSerialPort::PermissionError: {
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_UNIX
+        // Windows refuses a held port with "access denied"; rights on a COM
+        // port are nothing a user sets.
+        Q_UNUSED(systemName);
+#else
         QString path = systemName;
         if (!path.startsWith(QLatin1Char('/')))
             path.prepend(QStringLiteral("/dev/"));

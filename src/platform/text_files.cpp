@@ -13,9 +13,13 @@ namespace platform {
 QString findFileNoCase(const QString &folder, const QString &name)
 {
     QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(name)))
-        return dir.filePath(name);
+    // A file system that ignores case (Windows; FAT sticks and shares
+    // anywhere) opens the file under any spelling, so its existence alone
+    // says nothing: the listing gives the name the file has, which messages
+    // show and a save keeps.
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (entries.contains(name))
+        return dir.filePath(name);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);

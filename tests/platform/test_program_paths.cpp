@@ -1,8 +1,36 @@
 #include "platform/program_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+// A folder in which no file can be made, whoever asks (root included): /proc
+// on Linux, and the same folder as Wine shows it to a Windows program.
+QString unwritableFolder()
+{
+    for (const QString &candidate : {QStringLiteral("/proc"), QStringLiteral("Z:/proc")}) {
+        QFile probe(QDir(candidate).filePath(QStringLiteral("captionpub-probe")));
+        if (QDir(candidate).exists() && !probe.open(QIODevice::WriteOnly))
+            return candidate;
+    }
+    return {};
+}
+
+// Where the settings of each user go, as the system names it.
+QString perUserDataFolder()
+{
+#ifdef Q_OS_WIN
+    return QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"))
+           + QStringLiteral("/captionpub/captionpub");
+#else
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/captionpub/captionpub");
+#endif
+}
+} // namespace
 
 class ProgramPathsTest : public QObject {
     Q_OBJECT
@@ -13,6 +41,9 @@ private slots:
     void helpFolderLookup();
     void installedCopy_data();
     void installedCopy();
+    void writableProgramFolderIsPortable();
+    void installedCopyKeepsSettingsPerUser();
+    void writableInstalledCopyKeepsSettingsPerUser();
 };
 
 namespace {
@@ -98,6 +129,51 @@ void ProgramPathsTest::installedCopy()
     QTemporaryDir root;
     lay(root.path(), entries);
     QCOMPARE(platform::isInstalledCopy(QDir(root.path()).filePath("bin")), installed);
+}
+
+void ProgramPathsTest::writableProgramFolderIsPortable()
+{
+    QTemporaryDir exeDir;
+    QCOMPARE(platform::programFolderFor(exeDir.path()), exeDir.path());
+    // The probe leaves nothing behind.
+    QCOMPARE(QDir(exeDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void ProgramPathsTest::installedCopyKeepsSettingsPerUser()
+{
+    const QString readOnly = unwritableFolder();
+    if (readOnly.isEmpty())
+        QSKIP("no folder here refuses new files to this user");
+    QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
+    QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+#ifndef Q_OS_WIN
+    // A user whose home has a Chinese name.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("用户/数据")).toUtf8());
+#endif
+    const QString expected = perUserDataFolder();
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), expected);
+
+    QCOMPARE(platform::programFolderFor(readOnly), expected);
+    QVERIFY(QFileInfo(expected).isDir());
+}
+
+// A per-user install is writable, yet its settings must outlive an
+// uninstall: the uninstaller beside the program sends them to the user's folder.
+void ProgramPathsTest::writableInstalledCopyKeepsSettingsPerUser()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
+    QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+    QTemporaryDir root;
+#ifndef Q_OS_WIN
+    qputenv("XDG_DATA_HOME", QDir(root.path()).filePath(QStringLiteral("data")).toUtf8());
+#endif
+    lay(root.path(), {"bin/captionpub.exe", "bin/uninstall.exe"});
+    const QString bin = QDir(root.path()).filePath("bin");
+    QCOMPARE(platform::programFolderFor(bin), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QFile::remove(QDir(bin).filePath("uninstall.exe"));
+    QCOMPARE(platform::programFolderFor(bin), bin);
 }
 
 QTEST_GUILESS_MAIN(ProgramPathsTest)

@@ -58,6 +58,21 @@ qint64 fileIdentity(const QString &path)
 #endif
 }
 
+// A symbolic link, as the system makes one: on Windows the unprivileged kind
+// (developer mode), which may fail or, under Wine, make nothing.
+bool makeSymbolicLink(const QString &target, const QString &link)
+{
+#ifdef Q_OS_WIN
+    const QString nativeTarget = QDir::toNativeSeparators(target);
+    const QString nativeLink = QDir::toNativeSeparators(link);
+    constexpr DWORD kUnprivileged = 0x2;
+    return ::CreateSymbolicLinkW(reinterpret_cast<const wchar_t *>(nativeLink.utf16()),
+                                 reinterpret_cast<const wchar_t *>(nativeTarget.utf16()), kUnprivileged);
+#else
+    return QFile::link(target, link);
+#endif
+}
+
 void expectIgnoredAsDamaged()
 {
     QTest::ignoreMessage(QtWarningMsg,
@@ -158,7 +173,7 @@ void TextFilesTest::sizeLimit()
 void TextFilesTest::staleSaveFiles_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");   // file, folder or link
+    QTest::addColumn<QString>("kind");   // file, folder, link (a shortcut on Windows) or symlink
     QTest::addColumn<bool>("removed");
 
     QTest::newRow("upper case") << "COM.TXT.qylHsY" << "file" << true;
@@ -179,7 +194,12 @@ void TextFilesTest::staleSaveFiles_data()
     QTest::newRow("no dot before txt") << "COMTXT.qylHsY" << "file" << false;
     QTest::newRow("more after") << "COM.TXT.qylHsY.bak" << "file" << false;
     QTest::newRow("folder") << "COM.TXT.qylHsY" << "folder" << false;
-    QTest::newRow("link") << "COM.TXT.qylHsY" << "link" << false;
+#ifdef Q_OS_WIN
+    // Windows' own link is a shortcut, a file in its own right: it goes like
+    // any other, and what it points at stays.
+    QTest::newRow("shortcut") << "COM.TXT.qylHsY" << "link" << true;
+#endif
+    QTest::newRow("symbolic link") << "COM.TXT.qylHsY" << "symlink" << false;
 }
 
 void TextFilesTest::staleSaveFiles()
@@ -196,6 +216,11 @@ void TextFilesTest::staleSaveFiles()
     } else if (kind == "link") {
         QVERIFY(writeRaw(dir.filePath("target.dat"), "target"));
         QVERIFY(QFile::link(dir.filePath("target.dat"), path));
+    } else if (kind == "symlink") {
+        QVERIFY(writeRaw(dir.filePath("target.dat"), "target"));
+        QVERIFY(makeSymbolicLink(dir.filePath("target.dat"), path));
+        if (!QFileInfo(path).isSymLink())
+            QSKIP("this system made no symbolic link (Wine does not; Windows only with the right to)");
     } else {
         QVERIFY(writeRaw(path, "half"));
     }
@@ -206,7 +231,7 @@ void TextFilesTest::staleSaveFiles()
     QCOMPARE(platform::removeStaleSaveFiles(dir.path()), removed ? 1 : 0);
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
     QCOMPARE(readRaw(dir.filePath("COM.TXT")), name == "COM.TXT" ? QByteArray("half") : QByteArray("1\r\n2"));
-    if (kind == "link")
+    if (kind == "link" || kind == "symlink")
         QCOMPARE(readRaw(dir.filePath("target.dat")), QByteArray("target"));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/translations.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +13,7 @@ class TranslationsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void foldersTried();
     void standardButtons_data();
     void standardButtons();
 };
@@ -30,9 +32,25 @@ void TranslationsTest::initTestCase()
 {
     // Without it Qt speaks English: the Chinese below comes from us.
     QCOMPARE(buttonText(QMessageBox::Ok), QStringLiteral("OK"));
-    QVERIFY(QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath)
-                              + QStringLiteral("/qtbase_zh_CN.qm")));
+#ifdef Q_OS_WIN
+    // Qt for Windows has no catalogs of its own: the program carries them
+    // in the translations folder beside it.
+    const QString expected = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+#else
+    const QString expected = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+    QCOMPARE(platform::qtTranslationFolder(), expected);
+    QVERIFY(QFileInfo::exists(expected + QStringLiteral("/qtbase_zh_CN.qm")));
     QVERIFY(platform::installQtTranslations(*qApp));
+}
+
+void TranslationsTest::foldersTried()
+{
+    // Beside the program first, so a shipped copy never picks up another Qt's.
+    const QStringList folders = platform::qtTranslationFolders();
+    QCOMPARE(folders.value(0), QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    QCOMPARE(folders.value(1), QDir::cleanPath(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCOMPARE(folders.size(), 2);
 }
 
 void TranslationsTest::standardButtons_data()
