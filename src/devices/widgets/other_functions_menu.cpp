@@ -165,7 +165,7 @@ OtherFunctionsMenu::OtherFunctionsMenu(operation::OperationContext &ctx, widgets
         const ItemPlace &place = Items()[size_t(i)];
         auto *item = new MenuItemLabel(place.caption, groups_[size_t(place.group)]);
         item->setObjectName(QStringLiteral("Label2_%1").arg(i));
-        item->setGeometry(twipsRect(120, 360 * place.row - 240, 2060, 300));
+        item->setGeometry(twipsRect(120, 360 * place.row - 240, 2070, 300));
         item->setStyleSheet(kNormalItemStyle);
         item->onClick = [this, i] { clickItem(i); };
         item->onHover = [this, i] { hoverItem(i); };
