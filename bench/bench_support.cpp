@@ -11,6 +11,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#ifdef Q_OS_LINUX
+#include <ctime>
+#endif
 
 namespace bench {
 
@@ -127,6 +130,24 @@ double PaintWatch::longestGapMs(qint64 from, qint64 to) const
 int PaintWatch::paintsBetween(qint64 from, qint64 to) const
 {
     return int(std::count_if(paints_.begin(), paints_.end(), [&](qint64 t) { return t > from && t < to; }));
+}
+
+ThreadTimes ThreadTimesNow()
+{
+    ThreadTimes times;
+#ifdef Q_OS_LINUX
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        times.cpuUs = qint64(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000;
+    // "time on the CPU, time waiting on a run queue, slices" in nanoseconds.
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() >= 2)
+            times.waitingUs = fields.at(1).toLongLong() / 1000;
+    }
+#endif
+    return times;
 }
 
 } // namespace bench
