@@ -127,6 +127,21 @@ double PaintWatch::longestGapMs(qint64 from, qint64 to) const
     return longest / 1e6;
 }
 
+qint64 PaintWatch::longestGapEndNs(qint64 from, qint64 to) const
+{
+    qint64 last = from, longest = 0, end = from;
+    for (const qint64 t : paints_) {
+        if (t <= from || t >= to)
+            continue;
+        if (t - last > longest) {
+            longest = t - last;
+            end = t;
+        }
+        last = t;
+    }
+    return to - last > longest ? to : end;
+}
+
 int PaintWatch::paintsBetween(qint64 from, qint64 to) const
 {
     return int(std::count_if(paints_.begin(), paints_.end(), [&](qint64 t) { return t > from && t < to; }));

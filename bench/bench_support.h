@@ -92,6 +92,8 @@ public:
     // as paints), in milliseconds.
     double longestGapMs(qint64 from, qint64 to) const;
     int paintsBetween(qint64 from, qint64 to) const;
+    // When the longest gap from `from` to `to` ended, in ns as nowNs() counts.
+    qint64 longestGapEndNs(qint64 from, qint64 to) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -150,8 +150,8 @@ int main(int argc, char *argv[])
                 "busiest 10 ms tick %.1f ms on the CPU\n",
                 longestTimes.cpuUs / 1000.0, longestTimes.waitingUs / 1000.0, busiestTickUs / 1000.0);
     const double noPaint = paints.longestGapMs(paintFrom, paintTo);
-    std::printf("window: longest time without painting %.1f ms (%d paints)\n", noPaint,
-                paints.paintsBetween(paintFrom, paintTo));
+    std::printf("window: longest time without painting %.1f ms (ending %.2f s into the scan; %d paints)\n", noPaint,
+                (paints.longestGapEndNs(paintFrom, paintTo) - paintFrom) / 1e9, paints.paintsBetween(paintFrom, paintTo));
     const QByteArray key = QStringLiteral("scan_%1_no_paint").arg(count).toUtf8();
     const QByteArray compared =
         QStringLiteral("longest time the window does not paint during a scan of %1 silent addresses / 16 ms (one frame)")
