@@ -90,6 +90,11 @@ int main(int argc, char *argv[])
     // The window thread's own work and its wait for a CPU, in each gap.
     bench::ThreadTimes lastTimes = bench::ThreadTimesNow(), longestTimes;
     qint64 busiestTickUs = 0;
+    struct Tick {
+        qint64 atNs;   // into the scan
+        bench::ThreadTimes times;
+    };
+    QList<Tick> tickTimes;
     bool probing = false;   // the port is open and the first probe is under way
     int ticks = 0, over20 = 0, over50 = 0;
     QTimer painter;
@@ -99,6 +104,7 @@ int main(int argc, char *argv[])
         const bench::ThreadTimes now = bench::ThreadTimesNow();
         const bench::ThreadTimes spent{now.cpuUs - lastTimes.cpuUs, now.waitingUs - lastTimes.waitingUs};
         lastTimes = now;
+        tickTimes.append({scanTime.nsecsElapsed(), now});
         busiestTickUs = std::max(busiestTickUs, spent.cpuUs);
         if (gap > longestGap) {
             longestGap = gap;
@@ -150,6 +156,23 @@ int main(int argc, char *argv[])
                 "busiest 10 ms tick %.1f ms on the CPU\n",
                 longestTimes.cpuUs / 1000.0, longestTimes.waitingUs / 1000.0, busiestTickUs / 1000.0);
     const double noPaint = paints.longestGapMs(paintFrom, paintTo);
+    {
+        // The same for the longest time without painting, from the ticks around it.
+        const qint64 endNs = paints.longestGapEndNs(paintFrom, paintTo) - paintFrom;
+        const qint64 startNs = endNs - qint64(noPaint * 1e6);
+        bench::ThreadTimes first, last;
+        int inside = 0;
+        for (const Tick &t : std::as_const(tickTimes)) {
+            if (t.atNs <= startNs)
+                first = t.times;
+            else if (inside >= 0 && t.atNs <= endNs + 10000000) {
+                last = t.times;
+                ++inside;
+            }
+        }
+        std::printf("window thread while it did not paint: %.1f ms on the CPU, %.1f ms waiting for one; %d ticks\n",
+                    (last.cpuUs - first.cpuUs) / 1000.0, (last.waitingUs - first.waitingUs) / 1000.0, inside);
+    }
     std::printf("window: longest time without painting %.1f ms (ending %.2f s into the scan; %d paints)\n", noPaint,
                 (paints.longestGapEndNs(paintFrom, paintTo) - paintFrom) / 1e9, paints.paintsBetween(paintFrom, paintTo));
     const QByteArray key = QStringLiteral("scan_%1_no_paint").arg(count).toUtf8();
