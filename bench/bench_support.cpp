@@ -11,6 +11,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#ifdef Q_OS_LINUX
+#include <ctime>
+#endif
 
 namespace bench {
 
@@ -124,9 +127,42 @@ double PaintWatch::longestGapMs(qint64 from, qint64 to) const
     return longest / 1e6;
 }
 
+qint64 PaintWatch::longestGapEndNs(qint64 from, qint64 to) const
+{
+    qint64 last = from, longest = 0, end = from;
+    for (const qint64 t : paints_) {
+        if (t <= from || t >= to)
+            continue;
+        if (t - last > longest) {
+            longest = t - last;
+            end = t;
+        }
+        last = t;
+    }
+    return to - last > longest ? to : end;
+}
+
 int PaintWatch::paintsBetween(qint64 from, qint64 to) const
 {
     return int(std::count_if(paints_.begin(), paints_.end(), [&](qint64 t) { return t > from && t < to; }));
+}
+
+ThreadTimes ThreadTimesNow()
+{
+    ThreadTimes times;
+#ifdef Q_OS_LINUX
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        times.cpuUs = qint64(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000;
+    // "time on the CPU, time waiting on a run queue, slices" in nanoseconds.
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() >= 2)
+            times.waitingUs = fields.at(1).toLongLong() / 1000;
+    }
+#endif
+    return times;
 }
 
 } // namespace bench

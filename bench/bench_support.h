@@ -71,6 +71,16 @@ private:
     QString pty_;
 };
 
+// Where the calling thread's time went since it started: on a CPU, and
+// ready to run but waiting for one (other processes had the CPUs). Tells a
+// pause of the window's own work from one the machine imposed. Linux only;
+// zeros elsewhere.
+struct ThreadTimes {
+    qint64 cpuUs = 0;
+    qint64 waitingUs = 0;
+};
+ThreadTimes ThreadTimesNow();
+
 // The window's real paints: a timer asks for a repaint every intervalMs and
 // the window's paint events are timed, in nanoseconds since the watch began.
 class PaintWatch : public QObject {
@@ -82,6 +92,8 @@ public:
     // as paints), in milliseconds.
     double longestGapMs(qint64 from, qint64 to) const;
     int paintsBetween(qint64 from, qint64 to) const;
+    // When the longest gap from `from` to `to` ended, in ns as nowNs() counts.
+    qint64 longestGapEndNs(qint64 from, qint64 to) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,8 +2,10 @@
 // devices: captionsim on a pseudo-terminal at wire speed, the real clock, the
 // progress window updated before each probe, a 10 ms timer ticking and the
 // window asked to repaint every 10 ms. Prints the longest gap between the
-// timer's ticks and between the window's paints, and the whole scan's time
-// against the probes' own limits.
+// timer's ticks and between the window's paints (with the window thread's
+// own CPU time in the longest gap and its wait for a CPU, to tell its work
+// from the machine's load), and the whole scan's time against the probes'
+// own limits. BENCH_GAPS=1 lists every gap near a frame on stderr.
 //
 //   bench_scan_responsiveness [addresses (1-255, default 255)] [captionsim]
 
@@ -85,21 +87,36 @@ int main(int argc, char *argv[])
 
     QElapsedTimer sinceTick, scanTime;
     qint64 longestGap = 0, longestAt = 0, longestProbing = 0;
+    // The window thread's own work and its wait for a CPU, in each gap.
+    bench::ThreadTimes lastTimes = bench::ThreadTimesNow(), longestTimes;
+    qint64 busiestTickUs = 0;
+    struct Tick {
+        qint64 atNs;   // into the scan
+        bench::ThreadTimes times;
+    };
+    QList<Tick> tickTimes;
     bool probing = false;   // the port is open and the first probe is under way
     int ticks = 0, over20 = 0, over50 = 0;
     QTimer painter;
     painter.setTimerType(Qt::PreciseTimer);
     QObject::connect(&painter, &QTimer::timeout, [&] {
         const qint64 gap = sinceTick.restart();
+        const bench::ThreadTimes now = bench::ThreadTimesNow();
+        const bench::ThreadTimes spent{now.cpuUs - lastTimes.cpuUs, now.waitingUs - lastTimes.waitingUs};
+        lastTimes = now;
+        tickTimes.append({scanTime.nsecsElapsed(), now});
+        busiestTickUs = std::max(busiestTickUs, spent.cpuUs);
         if (gap > longestGap) {
             longestGap = gap;
             longestAt = scanTime.elapsed();
+            longestTimes = spent;
         }
         if (probing)
             longestProbing = std::max(longestProbing, gap);
-        if (gap > 20 && qEnvironmentVariableIsSet("BENCH_GAPS"))
-            std::fprintf(stderr, "gap %lld ms ending at %lld ms\n", static_cast<long long>(gap),
-                         static_cast<long long>(scanTime.elapsed()));
+        if (gap > 13 && qEnvironmentVariableIsSet("BENCH_GAPS"))
+            std::fprintf(stderr, "gap %lld ms ending at %lld ms: %.1f ms on the CPU, %.1f ms waiting for one\n",
+                         static_cast<long long>(gap), static_cast<long long>(scanTime.elapsed()),
+                         spent.cpuUs / 1000.0, spent.waitingUs / 1000.0);
         over20 += gap > 20;
         over50 += gap > 50;
         ++ticks;
@@ -135,9 +152,29 @@ int main(int argc, char *argv[])
                 "%lld ms once probing; %d ticks, %d gaps over 20 ms, %d over 50 ms\n",
                 static_cast<long long>(longestGap), longestAt / 1000.0,
                 static_cast<long long>(longestProbing), ticks, over20, over50);
+    std::printf("window thread: longest gap %.1f ms on the CPU, %.1f ms waiting for one (the machine's load); "
+                "busiest 10 ms tick %.1f ms on the CPU\n",
+                longestTimes.cpuUs / 1000.0, longestTimes.waitingUs / 1000.0, busiestTickUs / 1000.0);
     const double noPaint = paints.longestGapMs(paintFrom, paintTo);
-    std::printf("window: longest time without painting %.1f ms (%d paints)\n", noPaint,
-                paints.paintsBetween(paintFrom, paintTo));
+    {
+        // The same for the longest time without painting, from the ticks around it.
+        const qint64 endNs = paints.longestGapEndNs(paintFrom, paintTo) - paintFrom;
+        const qint64 startNs = endNs - qint64(noPaint * 1e6);
+        bench::ThreadTimes first, last;
+        int inside = 0;
+        for (const Tick &t : std::as_const(tickTimes)) {
+            if (t.atNs <= startNs)
+                first = t.times;
+            else if (inside >= 0 && t.atNs <= endNs + 10000000) {
+                last = t.times;
+                ++inside;
+            }
+        }
+        std::printf("window thread while it did not paint: %.1f ms on the CPU, %.1f ms waiting for one; %d ticks\n",
+                    (last.cpuUs - first.cpuUs) / 1000.0, (last.waitingUs - first.waitingUs) / 1000.0, inside);
+    }
+    std::printf("window: longest time without painting %.1f ms (ending %.2f s into the scan; %d paints)\n", noPaint,
+                (paints.longestGapEndNs(paintFrom, paintTo) - paintFrom) / 1e9, paints.paintsBetween(paintFrom, paintTo));
     const QByteArray key = QStringLiteral("scan_%1_no_paint").arg(count).toUtf8();
     const QByteArray compared =
         QStringLiteral("longest time the window does not paint during a scan of %1 silent addresses / 16 ms (one frame)")

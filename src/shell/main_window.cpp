@@ -79,6 +79,8 @@ QWidget *FirstTabStopIn(QWidget *panel)
 // A panel built after the window: its tab stops go, in their own order,
 // just before the tab stop `before`, where they would have been had the
 // panel been built with the window.
+void InsertTabStops(const QList<QWidget *> &stops, QWidget *before);
+
 void InsertTabStops(QWidget *panel, QWidget *before)
 {
     QList<QWidget *> stops;
@@ -86,6 +88,11 @@ void InsertTabStops(QWidget *panel, QWidget *before)
         if (IsTabStop(w))
             stops << w;
     }
+    InsertTabStops(stops, before);
+}
+
+void InsertTabStops(const QList<QWidget *> &stops, QWidget *before)
+{
     QWidget *after = before->previousInFocusChain();
     while (after != before && !IsTabStop(after))
         after = after->previousInFocusChain();
@@ -203,7 +210,6 @@ void MainWindow::buildOtherFunctions()
     host.portListClosed = [this] { return linkBar_->portClosed(); };
     host.setBusy = [this](bool busy) { busy ? blocker_->enter() : blocker_->leave(); };
     otherFunctions_ = new devices::OtherFunctionsMenu(*context_, host, this);
-    otherFunctions_->panel().installEventFilter(this);
 
     devices::OtherFunctionsMenu::Hooks hooks;
     hooks.openBaudList = [this](const QPoint &at) {
@@ -220,6 +226,20 @@ void MainWindow::buildOtherFunctions()
     hooks.readParameters = [this] { readParameters(); };
     hooks.factoryReset = [this] { factoryReset(); };
     hooks.readCaptionInfo = [this] { readCaptionInfo(); };
+    hooks.built = [this] {
+        otherFunctions_->panel().installEventFilter(this);
+        // The keyboard reaches the list and the diagnostic row where it did
+        // when the menu was built with the window: before the hidden text
+        // source and the mode list.
+        QWidget *row = otherFunctions_->videoChoices().parentWidget();
+        QList<QWidget *> stops{&otherFunctions_->displaySets()};
+        for (QWidget *w = row->nextInFocusChain(); w != row && row->isAncestorOf(w); w = w->nextInFocusChain()) {
+            if (IsTabStop(w))
+                stops << w;
+        }
+        InsertTabStops(stops, renderSource_ ? static_cast<QWidget *>(renderSource_) : modeList_);
+        overlay_->raise();
+    };
     hooks.toggled = [this](bool open) {
         addressBook_->setVisible(!open);
         linkBar_->statusFrame().setVisible(!open);
@@ -254,12 +274,6 @@ void MainWindow::buildCaptionFrame()
                                     devices::AddressBookPanel::designSize()));
     buildOtherFunctions();
 
-    // What picture texts are drawn from; never shown.
-    renderSource_ = new QPlainTextEdit(this);
-    renderSource_->setObjectName(QStringLiteral("Text13"));
-    renderSource_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    renderSource_->hide();
-
     modeList_ = new widgets::PopupList(this);
     modeList_->setObjectName(QStringLiteral("Combo8"));
     modeList_->addItems(captions::SendModeItems());
@@ -281,22 +295,18 @@ void MainWindow::buildPanels()
             button->installEventFilter(this);
     }
 
-    scrollPanel_ = new captions::ScrollParametersPanel(*context_, host, this);
-    scrollPanel_->setOnBack([this] {
-        scrollPanel_->hide();
-        QApplication::processEvents();
-        sendModeChanged();
-    });
-    bootPanel_ = new captions::BootScrollPanel(*context_, host, this);
     panelHost_ = host;
 
     // The caption frame stays under the destination strip that crosses its top edge.
     panels_->add(CaptionPanelInFront, {captionFrame_, {}, {}, false});
-    panels_->add(ScrollParametersInFront,
-                 {scrollPanel_, [this] { return panelPlaceBelowEditor(2430); },
-                  [this] { scrollPanel_->open(); }});
-    panels_->add(BootScrollInFront, {bootPanel_, [this] { return panelPlaceBelowEditor(2630); },
-                                     [this] { overlay_->HidePrompt(); }});
+    // The panels below start hidden: built after the window's first paint,
+    // or when first asked for if that comes sooner.
+    panels_->addBuiltLater(ScrollParametersInFront, [this] { return &scrollParametersPanel(); },
+                           {nullptr, [this] { return panelPlaceBelowEditor(2430); },
+                            [this] { scrollPanel_->open(); }});
+    panels_->addBuiltLater(BootScrollInFront, [this] { return &bootScrollPanel(); },
+                           {nullptr, [this] { return panelPlaceBelowEditor(2630); },
+                            [this] { overlay_->HidePrompt(); }});
     // The picture panels take the caption panel's place, down to the
     // address book: their previews need the height. They are built when
     // first opened.
@@ -467,7 +477,8 @@ void MainWindow::startUp()
     startingUp_ = true;
     linkBar_->setStartingUp(true);
     linkBar_->portList().setEnabled(false);
-    otherFunctions_->panel().hide();
+    if (otherFunctions_->built())
+        otherFunctions_->panel().hide();
     chooseSendMode(captions::ScrollLarge);
     if (onSplash_)
         onSplash_(true);
@@ -476,10 +487,15 @@ void MainWindow::startUp()
     destination_->addressBox().setText(QStringLiteral("0"));
     for (int mode = 0; mode < captions::kSendModeCount; ++mode)
         captionContent_->memory().setText(mode, QString());
-    otherFunctions_->displaySets().clear();
-    otherFunctions_->displaySets().addItems(devices::DisplaySetItems());
-    otherFunctions_->displaySets().setCurrentIndex(devices::kDisplaySetCancel);
-    renderSource_->setPlainText(settings::fromCrLf(program::RenderSourceSample()));
+    // A menu built later starts so by itself.
+    if (otherFunctions_->built()) {
+        otherFunctions_->displaySets().clear();
+        otherFunctions_->displaySets().addItems(devices::DisplaySetItems());
+        otherFunctions_->displaySets().setCurrentIndex(devices::kDisplaySetCancel);
+    }
+    renderSourceText_ = settings::fromCrLf(program::RenderSourceSample());
+    if (renderSource_)
+        renderSource_->setPlainText(renderSourceText_);
 
     setWindowTitle(kDefaultTitle);
     linkBar_->portList().hide();
@@ -546,6 +562,99 @@ void MainWindow::testPortOnce()
     operation::TestPortAtStartup(*context_, linkBar_->portIndex());
 }
 
+QPlainTextEdit *MainWindow::renderSource()
+{
+    if (!renderSource_) {
+        // What picture texts are drawn from; never shown.
+        renderSource_ = new QPlainTextEdit(this);
+        renderSource_->setObjectName(QStringLiteral("Text13"));
+        renderSource_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        renderSource_->hide();
+        renderSource_->setPlainText(renderSourceText_);
+        InsertTabStops(QList<QWidget *>{renderSource_}, modeList_);
+    }
+    return renderSource_;
+}
+
+captions::ScrollParametersPanel &MainWindow::scrollParametersPanel()
+{
+    if (!scrollPanel_) {
+        scrollPanel_ = new captions::ScrollParametersPanel(*context_, panelHost_, this);
+        scrollPanel_->hide();
+        scrollPanel_->setOnBack([this] {
+            scrollPanel_->hide();
+            QApplication::processEvents();
+            sendModeChanged();
+        });
+        // In the keyboard's order where the window's build put it: after
+        // the caption panel, before the boot message panel.
+        InsertTabStops(scrollPanel_, bootPanel_ ? FirstTabStopIn(bootPanel_) : firstTabStopAfterBootPanel());
+        overlay_->raise();
+    }
+    return *scrollPanel_;
+}
+
+captions::BootScrollPanel &MainWindow::bootScrollPanel()
+{
+    if (!bootPanel_) {
+        bootPanel_ = new captions::BootScrollPanel(*context_, panelHost_, this);
+        bootPanel_->hide();
+        InsertTabStops(bootPanel_, firstTabStopAfterBootPanel());
+        overlay_->raise();
+    }
+    return *bootPanel_;
+}
+
+QWidget *MainWindow::firstTabStopAfterBootPanel() const
+{
+    if (logoPanel_)
+        return FirstTabStopIn(logoPanel_);
+    if (pictureTextPanel_)
+        return FirstTabStopIn(pictureTextPanel_);
+    return bootEditorButton_;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (deferredStarted_)
+        return;
+    deferredStarted_ = true;
+    // After this paint has reached the screen.
+    QMetaObject::invokeMethod(this, [this] { buildNextDeferredPart(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::buildNextDeferredPart()
+{
+    // One part a turn: keys typed meanwhile are taken between the parts.
+    if (!otherFunctions_->built())
+        otherFunctions_->build();
+    else if (!scrollPanel_)
+        scrollParametersPanel();
+    else if (!bootPanel_)
+        bootScrollPanel();
+    else if (!factoryReset_)
+        buildMaintenanceViews();
+    else if (!renderSource_)
+        renderSource();
+    if (!deferredPartsBuilt())
+        QMetaObject::invokeMethod(this, [this] { buildNextDeferredPart(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::ensureDeferredParts()
+{
+    otherFunctions_->build();
+    scrollParametersPanel();
+    bootScrollPanel();
+    buildMaintenanceViews();
+    renderSource();
+}
+
+bool MainWindow::deferredPartsBuilt() const
+{
+    return otherFunctions_->built() && scrollPanel_ && bootPanel_ && factoryReset_ && renderSource_;
+}
+
 const QStringList &MainWindow::pictureFonts()
 {
     if (pictureFonts_.isEmpty())
@@ -569,7 +678,7 @@ void MainWindow::buildStaticLogoPanel()
 {
     if (logoPanel_)
         return;
-    logoPanel_ = new pictures::StaticLogoPanel(*context_, panelHost_, renderSource_, this);
+    logoPanel_ = new pictures::StaticLogoPanel(*context_, panelHost_, renderSource(), this);
     logoPanel_->setOnHideSecondary([this] { secondary_->hide(); });
     logoPanel_->hide();
     if (picturePanelsPrepared_)
@@ -698,7 +807,7 @@ void MainWindow::openBootScrollEditor()
     panels_->bringToFront(BootScrollInFront);
     // Its opener rests now: the keyboard goes on in the editor, not to the
     // next button beyond the edge.
-    bootPanel_->focusText();
+    bootScrollPanel().focusText();
 }
 
 void MainWindow::openStaticLogoPanel()

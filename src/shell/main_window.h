@@ -121,8 +121,8 @@ public:
     int currentPanel() const { return panels_->current(); }
     int modelIndex() const { return modelIndex_; }
     captions::CaptionPanel &captionPanel() { return *captionContent_; }
-    captions::ScrollParametersPanel &scrollParametersPanel() { return *scrollPanel_; }
-    captions::BootScrollPanel &bootScrollPanel() { return *bootPanel_; }
+    captions::ScrollParametersPanel &scrollParametersPanel();
+    captions::BootScrollPanel &bootScrollPanel();
     devices::AddressBookPanel &addressBook() { return *addressBook_; }
     devices::OtherFunctionsMenu &otherFunctions() { return *otherFunctions_; }
     // "关闭字幕" and "恢复字幕" of the top row.
@@ -136,8 +136,15 @@ public:
     void eraseFontLibrary();      // Command20
     void downloadFontBlocks();    // Command18
     void showHelp();              // "帮助"
-    devices::FactoryResetView &factoryResetView() { return *factoryReset_; }
-    devices::AddressEntryView &addressEntryView() { return *addressEntry_; }
+    devices::FactoryResetView &factoryResetView();
+    devices::AddressEntryView &addressEntryView();
+    // What start-up does not show (the other functions' panel, the scroll
+    // parameter and boot message panels, the maintenance views) is built
+    // after the window's first paint, a part per turn of the event loop, so
+    // the window shows sooner. Each part is also built as soon as anything
+    // needs it; this builds all that are left now.
+    void ensureDeferredParts();
+    bool deferredPartsBuilt() const;
     // The picture panels are built the first time they are needed (opened,
     // asked for, or read at exit), with everything start-up gave them.
     pictures::StaticLogoPanel &staticLogoPanel();
@@ -149,6 +156,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildTopRow();
@@ -157,6 +165,10 @@ private:
     void buildOffEdgeButtons();
     void buildOtherFunctions();
     void buildMaintenance();
+    void buildMaintenanceViews();
+    QPlainTextEdit *renderSource();
+    void buildNextDeferredPart();
+    QWidget *firstTabStopAfterBootPanel() const;
     void setCaptionPanelTitle();
     void prepareStaticLogoPanel();
     void preparePictureTextPanel();
@@ -195,7 +207,9 @@ private:
     QPushButton *bootEditorButton_ = nullptr;   // Command43
     QPushButton *logoButton_ = nullptr;         // Command26
     QPushButton *pictureTextButton_ = nullptr;  // Command15
-    QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden
+    QPlainTextEdit *renderSource_ = nullptr;    // Text13, hidden, built when needed
+    QString renderSourceText_;                  // what start-up gave it
+    bool deferredStarted_ = false;              // the first paint has queued the parts
     std::function<void(bool)> onSplash_;
     std::function<void()> beep_ = [] { QApplication::beep(); };
     widgets::SecondaryWindow *secondary_ = nullptr;   // Form2

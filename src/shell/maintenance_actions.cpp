@@ -43,12 +43,10 @@ void Show(widgets::SecondaryWindow &window, const devices::TextWindowRequest &r)
 
 } // namespace
 
-void MainWindow::buildMaintenance()
+void MainWindow::buildMaintenanceViews()
 {
-    maintenanceHost_.destination = [this] { return destination_->choice(); };
-    maintenanceHost_.portListClosed = [this] { return linkBar_->portClosed(); };
-    maintenanceHost_.setBusy = [this](bool busy) { busy ? blocker_->enter() : blocker_->leave(); };
-
+    if (factoryReset_)
+        return;
     factoryReset_ = new devices::FactoryResetView(*context_, maintenanceHost_, secondary_);
     factoryReset_->hide();
     factoryReset_->setOnClose([this] { secondary_->close(); });
@@ -61,6 +59,25 @@ void MainWindow::buildMaintenance()
     addressEntry_->setOnAddressWritten([this](const QString &text) {
         destination_->addressBox().setText(text);
     });
+}
+
+devices::FactoryResetView &MainWindow::factoryResetView()
+{
+    buildMaintenanceViews();
+    return *factoryReset_;
+}
+
+devices::AddressEntryView &MainWindow::addressEntryView()
+{
+    buildMaintenanceViews();
+    return *addressEntry_;
+}
+
+void MainWindow::buildMaintenance()
+{
+    maintenanceHost_.destination = [this] { return destination_->choice(); };
+    maintenanceHost_.portListClosed = [this] { return linkBar_->portClosed(); };
+    maintenanceHost_.setBusy = [this](bool busy) { busy ? blocker_->enter() : blocker_->leave(); };
 
     // The two steps of the font library, reachable through the focus order.
     auto *erase = new widgets::OffEdgeButton(QStringLiteral("下载字库"), twipsRect(11280, 2100, 1300, 400), this);
@@ -88,14 +105,14 @@ void MainWindow::showHelp()
 
 void MainWindow::writeDeviceAddress()
 {
-    addressEntry_->open();
+    addressEntryView().open();
     secondary_->ShowView(addressEntry_, QStringLiteral("修改设备地址"), QPoint(120, 120), 4455 + 360,
                          2895 + 240 + widgets::SecondaryWindow::frameTwips().height());
 }
 
 void MainWindow::factoryReset()
 {
-    factoryReset_->open();
+    factoryResetView().open();
     secondary_->ShowView(factoryReset_, QStringLiteral("恢复出厂"), QPoint(120, 120), 4455 + 360,
                          2895 + 240 + widgets::SecondaryWindow::frameTwips().height());
 }

@@ -1,6 +1,7 @@
 // captionctl as a script runs it: the built program against captionsim on a
 // pseudo-terminal and over TCP, its output and exit statuses.
 
+#include "support/ctl_run.h"
 #include "support/sim_process.h"
 
 #include <QCryptographicHash>
@@ -15,30 +16,8 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run Ctl(const QString &home, const QStringList &args, const QByteArray &input = {})
-{
-    QProcess process;
-    process.setProgram(QDir(qEnvironmentVariable("CAPTIONPUB_BUILD_DIR")).filePath("captionctl"));
-    process.setArguments(QStringList{"--home", home} + args);
-    process.start();
-    if (!process.waitForStarted(10000))
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
+using testing::CtlRun;
+using testing::RunCaptionctl;
 
 } // namespace
 
@@ -62,7 +41,7 @@ void CaptionctlE2eTest::scrollCaptionOverAPseudoTerminal()
     testing::SimProcess sim({"-a", "1"});
     QVERIFY(sim.ok());
     QTemporaryDir home;
-    const Run run = Ctl(home.path(), {"--port", sim.pty(), "--baud", "115200", "send", "scroll", "-"},
+    const CtlRun run = RunCaptionctl(home.path(), {"--port", sim.pty(), "--baud", "115200", "send", "scroll", "-"},
                         QString("欢迎收看\n").toUtf8());
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY(run.err.contains(QStringLiteral("操作完成")));
@@ -81,7 +60,7 @@ void CaptionctlE2eTest::staticCaptionWithTimedCloseOverTcp()
     testing::SimProcess sim({"-a", "5"});
     QVERIFY(sim.ok());
     QTemporaryDir home;
-    const Run run = Ctl(home.path(), {"--port", sim.tcp(), "--to", "5", "--json", "send", "static",
+    const CtlRun run = RunCaptionctl(home.path(), {"--port", sim.tcp(), "--to", "5", "--json", "send", "static",
                                       "今日通知", "--close-after", "30"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).object();
@@ -101,12 +80,12 @@ void CaptionctlE2eTest::scanOfOneToFive()
     testing::SimProcess sim({"-a", "2", "-a", "4"});
     QVERIFY(sim.ok());
     QTemporaryDir home;
-    const Run run = Ctl(home.path(), {"--port", sim.pty(), "scan", "1-5"});
+    const CtlRun run = RunCaptionctl(home.path(), {"--port", sim.pty(), "scan", "1-5"});
     // Three of the five did not answer.
     QCOMPARE(run.status, 5);
     QCOMPARE(run.out, QStringLiteral("1 missing\n2 connected\n3 missing\n4 connected\n5 missing\n"));
 
-    const Run json = Ctl(home.path(), {"--port", sim.pty(), "--json", "scan", "2,4"});
+    const CtlRun json = RunCaptionctl(home.path(), {"--port", sim.pty(), "--json", "scan", "2,4"});
     QCOMPARE(json.status, 0);
     const QJsonObject result = QJsonDocument::fromJson(json.out.toUtf8()).object();
     QCOMPARE(result.value("connected").toArray(), (QJsonArray{2, 4}));
@@ -129,9 +108,9 @@ void CaptionctlE2eTest::storedPortThroughPortsFile()
     write("COM.TXT", "3");
     write("BTL.TXT", "7");
     write("PORTS.TXT", "# the virtual device\r\nCOM3=" + sim.pty().toUtf8() + "\r\n");
-    const Run stored = Ctl(home.path(), {"captions", "off"});
+    const CtlRun stored = RunCaptionctl(home.path(), {"captions", "off"});
     QVERIFY2(stored.status == 0, qPrintable(stored.err));
-    const Run named = Ctl(home.path(), {"--port", "com3", "captions", "on"});
+    const CtlRun named = RunCaptionctl(home.path(), {"--port", "com3", "captions", "on"});
     QVERIFY2(named.status == 0, qPrintable(named.err));
     const QList<QJsonObject> lines = sim.finish();
     QCOMPARE(testing::SimLinesOfType(lines, "frame").size(), 2);
@@ -143,20 +122,20 @@ void CaptionctlE2eTest::captionInformation()
     testing::SimProcess sim({"-a", "3"});
     QVERIFY(sim.ok());
     QTemporaryDir home;
-    const Run sent = Ctl(home.path(), {"--port", sim.pty(), "--to", "3", "send", "scroll", "晚间新闻"});
+    const CtlRun sent = RunCaptionctl(home.path(), {"--port", sim.pty(), "--to", "3", "send", "scroll", "晚间新闻"});
     QVERIFY2(sent.status == 0, qPrintable(sent.err));
-    const Run info = Ctl(home.path(), {"--port", sim.pty(), "--to", "3", "info"});
+    const CtlRun info = RunCaptionctl(home.path(), {"--port", sim.pty(), "--to", "3", "info"});
     QVERIFY2(info.status == 0, qPrintable(info.err));
     QVERIFY2(info.out.contains(QStringLiteral("晚间新闻")), qPrintable(info.out));
     QVERIFY(!info.out.contains(QLatin1Char('\r')));
 
-    const Run json = Ctl(home.path(), {"--port", sim.pty(), "--to", "3", "--json", "info"});
+    const CtlRun json = RunCaptionctl(home.path(), {"--port", sim.pty(), "--to", "3", "--json", "info"});
     QCOMPARE(json.status, 0);
     const QString text = QJsonDocument::fromJson(json.out.toUtf8()).object().value("text").toString();
     QCOMPARE(text, QString(info.out).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).chopped(2));
 
     // Nobody at 4.
-    const Run silent = Ctl(home.path(), {"--port", sim.pty(), "--to", "4", "info"});
+    const CtlRun silent = RunCaptionctl(home.path(), {"--port", sim.pty(), "--to", "4", "info"});
     QCOMPARE(silent.status, 5);
     QCOMPARE(silent.out, QString());
 }
@@ -170,7 +149,7 @@ void CaptionctlE2eTest::fontLibraryWithADeviceThatStopsAcknowledging()
     QVERIFY(library.open(QIODevice::WriteOnly));
     library.write(QByteArray(208896, 0x33));
     library.close();
-    const Run run = Ctl(home.path(), {"--port", sim.pty(), "--json", "font-library", library.fileName()});
+    const CtlRun run = RunCaptionctl(home.path(), {"--port", sim.pty(), "--json", "font-library", library.fileName()});
     QCOMPARE(run.status, 5);
     QVERIFY2(run.err.contains(QStringLiteral("返回错误2  7")), qPrintable(run.err));
     QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8()).object().value("failedBlock").toInt(), 7);
@@ -194,7 +173,7 @@ void CaptionctlE2eTest::fontLibraryLongFileToThreeDevices()
     QVERIFY(library.open(QIODevice::WriteOnly));
     library.write(bytes);
     library.close();
-    const Run run = Ctl(home.path(), {"--port", sim.pty(), "--json", "font-library", library.fileName()});
+    const CtlRun run = RunCaptionctl(home.path(), {"--port", sim.pty(), "--json", "font-library", library.fileName()});
     QCOMPARE(run.status, 0);
     QStringList said = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     said.removeIf([](const QString &line) { return line.startsWith(QLatin1String("QStandardPaths")); });
@@ -225,13 +204,13 @@ void CaptionctlE2eTest::fontLibraryLongFileToThreeDevices()
 void CaptionctlE2eTest::portThatDoesNotExist()
 {
     QTemporaryDir home;
-    const Run run = Ctl(home.path(), {"--port", "/dev/ttyCaptionctlMissing", "captions", "off"});
+    const CtlRun run = RunCaptionctl(home.path(), {"--port", "/dev/ttyCaptionctlMissing", "captions", "off"});
     QCOMPARE(run.status, 4);
     QVERIFY2(run.err.contains(QStringLiteral("该串口不存在！")), qPrintable(run.err));
     QCOMPARE(run.out, QString());
 
     // Nobody listens on that TCP port.
-    const Run tcp = Ctl(home.path(), {"--port", "tcp://127.0.0.1:1", "captions", "off"});
+    const CtlRun tcp = RunCaptionctl(home.path(), {"--port", "tcp://127.0.0.1:1", "captions", "off"});
     QCOMPARE(tcp.status, 4);
 }
 

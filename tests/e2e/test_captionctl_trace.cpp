@@ -2,40 +2,19 @@
 // log's lines on standard error, the same lines in the log file of the
 // settings folder, and a dry run that shows its frames but writes no log.
 
+#include "support/ctl_run.h"
 #include "support/sim_process.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QStringList err;   // lines
-};
-
-Run Ctl(const QString &home, const QStringList &args)
-{
-    QProcess process;
-    process.setProgram(QDir(qEnvironmentVariable("CAPTIONPUB_BUILD_DIR")).filePath("captionctl"));
-    process.setArguments(QStringList{"--home", home} + args);
-    process.start();
-    if (!process.waitForStarted(10000))
-        return {};
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
-}
+using testing::CtlRun;
+using testing::RunCaptionctl;
 
 const QRegularExpression kStamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\| "));
 
@@ -76,7 +55,7 @@ void CaptionctlTraceTest::scanWithASilentAddress()
     testing::SimProcess sim({"-a", "2"});
     QVERIFY(sim.ok());
     QTemporaryDir home;
-    const Run run = Ctl(home.path(), {"--port", sim.pty(), "--trace", "scan", "1-2"});
+    const CtlRun run = RunCaptionctl(home.path(), {"--port", sim.pty(), "--trace", "scan", "1-2"});
     QCOMPARE(run.status, 5);
     QCOMPARE(run.out, QStringLiteral("1 missing\n2 connected\n"));
     const QString port = QStringLiteral("COM1（%1） | 115200 | ").arg(sim.pty());
@@ -86,10 +65,10 @@ void CaptionctlTraceTest::scanWithASilentAddress()
         port + "发送 | 0x16 扫描设备 | 地址 2 | 6 字节 | 5A 5B 02 16 01 02 | 已发送",
         port + "接收 | 0x16 扫描设备 | 地址 2 | 1 字节 | 02 | 收到应答",
     };
-    QCOMPARE(Unstamped(run.err), expected);
+    QCOMPARE(Unstamped(run.errLines()), expected);
     // The file holds the very lines, stamps and all.
     QStringList traced;
-    for (const QString &line : run.err) {
+    for (const QString &line : run.errLines()) {
         if (kStamp.match(line).hasMatch())
             traced << line;
     }
@@ -101,13 +80,13 @@ void CaptionctlTraceTest::captionSend()
     testing::SimProcess sim({"-a", "1"});
     QVERIFY(sim.ok());
     QTemporaryDir home;
-    const Run run = Ctl(home.path(), {"--port", sim.pty(), "--to", "1", "--trace", "send", "scroll", "AB"});
-    QVERIFY2(run.status == 0, qPrintable(run.err.join('\n')));
-    QCOMPARE(Unstamped(run.err),
+    const CtlRun run = RunCaptionctl(home.path(), {"--port", sim.pty(), "--to", "1", "--trace", "send", "scroll", "AB"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(Unstamped(run.errLines()),
              QStringList{QStringLiteral("COM1（%1） | 115200 | 发送 | 0x22 滚动字幕刷新 | 地址 1 | 13 字节 | "
                                         "5A 5B 01 22 00 00 00 00 04 A3 C1 A3 C2 | 已发送")
                              .arg(sim.pty())});
-    QVERIFY(run.err.contains(QStringLiteral("操作完成")));
+    QVERIFY(run.errLines().contains(QStringLiteral("操作完成")));
     QCOMPARE(testing::SimLinesOfType(sim.finish(), "frame").size(), 1);
 }
 
@@ -115,9 +94,9 @@ void CaptionctlTraceTest::captionSend()
 void CaptionctlTraceTest::dryRun()
 {
     QTemporaryDir home;
-    const Run run = Ctl(home.path(), {"--dry-run", "--to", "5", "--trace", "captions", "off"});
+    const CtlRun run = RunCaptionctl(home.path(), {"--dry-run", "--to", "5", "--trace", "captions", "off"});
     QCOMPARE(run.status, 0);
-    const QStringList lines = Unstamped(run.err);
+    const QStringList lines = Unstamped(run.errLines());
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].endsWith(QStringLiteral(" | 115200 | 发送 | 0x19 关闭字幕 | 地址 5 | 6 字节 | "
                                               "5A 5B 05 19 00 00 | 已发送")),

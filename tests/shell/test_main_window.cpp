@@ -9,7 +9,12 @@
 #include "platform/text_files.h"
 
 #include "captions/send_mode.h"
+#include "devices/display_sets.h"
 #include "devices/widgets/other_functions_menu.h"
+#include "devices/widgets/address_book_panel.h"
+#include "program/startup.h"
+#include "settings/settings_store.h"
+#include "widgets/popup_list.h"
 #include "captions/widgets/caption_panel.h"
 #include "pictures/picture_lists.h"
 #include "pictures/text_render.h"
@@ -37,7 +42,12 @@ using namespace testing;
 namespace {
 struct WindowRig : LinkRig {
     shell::MainWindow window{link, clock, dialogs, settings, dir.path()};
-    template <typename T> T *find(const QString &name) { return window.findChild<T *>(name); }
+    // Any part of the window, those it builds after its first paint too.
+    template <typename T> T *find(const QString &name)
+    {
+        window.ensureDeferredParts();
+        return window.findChild<T *>(name);
+    }
 };
 
 // A control the operator reads or works: its inner parts (a list's
@@ -155,6 +165,57 @@ QStringList LayoutFaults(QWidget &window)
     faults.removeDuplicates();
     return faults;
 }
+
+// Watches the window's first paint and, when asked, the presses on one
+// widget: what the window had built by then.
+class StartWatch : public QObject {
+public:
+    StartWatch(shell::MainWindow &window, QWidget *pressed = nullptr) : window_(window), pressed_(pressed)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~StartWatch() override { qApp->removeEventFilter(this); }
+
+    bool painted = false;
+    bool builtAtPaint = true;
+    QStringList namesAtPaint;   // of the hidden parts found at the first paint
+    int presses = 0;
+    bool builtAtPress = true;
+    std::function<void()> afterPaint;   // queued from the first paint
+
+    static QStringList HiddenPartNames()
+    {
+        // Frame1 is also the factory reset view's name, in Form2.
+        return {"Frame1", "Label2_0", "Label2_20", "Label19", "Combo20", "DiagnosticRow", "Command16",
+                "Text13", "Frame15", "Frame14"};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            builtAtPaint = window_.deferredPartsBuilt();
+            for (const QString &name : HiddenPartNames()) {
+                if (window_.findChild<QWidget *>(name))
+                    namesAtPaint << name;
+            }
+            // Queued now, before anything the window queues in its own paint.
+            if (afterPaint)
+                QMetaObject::invokeMethod(this, afterPaint, Qt::QueuedConnection);
+        }
+        if (watched == pressed_ && event->type() == QEvent::MouseButtonPress) {
+            ++presses;
+            builtAtPress = window_.deferredPartsBuilt();
+        }
+        return false;
+    }
+
+private:
+    shell::MainWindow &window_;
+    QWidget *pressed_;
+};
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -198,6 +259,8 @@ private slots:
     void picture();
     void noControlCutOrCovered_data();
     void noControlCutOrCovered();
+    void firstPaintComesBeforeTheHiddenParts();
+    void openerClickBeforeTheHiddenPartsOpensTheMenu();
     void staticLogoPanelOpensAndGoes();
     void pictureTextPanelOpensAndGoes();
     void pictureFontListsAtStartUp();
@@ -366,23 +429,28 @@ void MainWindowTest::picturePanelsTakeTheirPlaceInTheKeyboardOrder()
         }
         return names;
     };
-    // Built in the window's order and in the opposite one: the same order,
-    // each panel's stops together, after the boot message panel's and
-    // before the buttons beyond the edge.
-    QStringList orders[2];
-    for (int reverse = 0; reverse < 2; ++reverse) {
+    // Built in the window's order and in the opposite one, and before the
+    // parts the window builds after its first paint: the same order, each
+    // panel's stops together, after the boot message panel's and before
+    // the buttons beyond the edge.
+    QStringList orders[3];
+    for (int build = 0; build < 3; ++build) {
         WindowRig rig;
         rig.window.startUp();
-        if (reverse) {
+        if (build < 2)
+            rig.window.ensureDeferredParts();
+        if (build > 0) {
             rig.window.pictureTextPanel();
             rig.window.staticLogoPanel();
         } else {
             rig.window.staticLogoPanel();
             rig.window.pictureTextPanel();
         }
-        orders[reverse] = tabStops(rig.window);
+        rig.window.ensureDeferredParts();
+        orders[build] = tabStops(rig.window);
     }
     QCOMPARE(orders[1], orders[0]);
+    QCOMPARE(orders[2], orders[0]);
     const QStringList &order = orders[0];
     const int logo = order.indexOf("RichTextBox4");
     const int pictureText = order.indexOf("Text7");
@@ -1307,4 +1375,69 @@ void MainWindowTest::noControlCutOrCovered()
 }
 
 QTEST_MAIN(MainWindowTest)
+void MainWindowTest::firstPaintComesBeforeTheHiddenParts()
+{
+    WindowRig rig;
+    StartWatch watch(rig.window);
+    QVERIFY(!rig.window.deferredPartsBuilt());
+    rig.window.startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    QTRY_VERIFY(watch.painted);
+    QVERIFY(!watch.builtAtPaint);
+    QCOMPARE(watch.namesAtPaint, QStringList());
+    // Then built by the window itself, each once, hidden, as start-up left them.
+    QTRY_VERIFY(rig.window.deferredPartsBuilt());
+    for (const QString &name : StartWatch::HiddenPartNames()) {
+        QList<QWidget *> found = rig.window.findChildren<QWidget *>(name);
+        found.removeIf([&](QWidget *w) { return w->window() != &rig.window; });   // Form2's views
+        QVERIFY2(found.size() == 1, qPrintable(name));
+        QVERIFY2(!found.first()->isVisible(), qPrintable(name));
+    }
+    auto &sets = rig.window.otherFunctions().displaySets();
+    QCOMPARE(sets.count(), devices::DisplaySetItems().size());
+    QCOMPARE(sets.currentIndex(), int(devices::kDisplaySetCancel));
+    QCOMPARE(rig.window.findChild<QPlainTextEdit *>("Text13")->toPlainText(),
+             settings::fromCrLf(program::RenderSourceSample()));
+    QCOMPARE(rig.window.otherFunctions().opener().text(), devices::kOpenerDesignCaption);
+}
+
+void MainWindowTest::openerClickBeforeTheHiddenPartsOpensTheMenu()
+{
+    WindowRig rig;
+    QLabel &opener = rig.window.otherFunctions().opener();
+    StartWatch watch(rig.window, &opener);
+    bool clickedBeforeBuilt = false;
+    watch.afterPaint = [&] {
+        clickedBeforeBuilt = !rig.window.deferredPartsBuilt();
+        QTest::mouseClick(&opener, Qt::LeftButton);
+    };
+    rig.window.startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    QTRY_COMPARE(watch.presses, 1);
+    QVERIFY(clickedBeforeBuilt);
+    QVERIFY(!watch.builtAtPress);
+    // Open, and still open once the window has built the rest.
+    QTRY_VERIFY(rig.window.deferredPartsBuilt());
+    QCOMPARE(rig.window.findChildren<QFrame *>("Frame1").size(), 1);   // Form2's is no frame
+    QVERIFY(rig.window.otherFunctions().isOpen());
+    QCOMPARE(opener.text(), devices::kOpenerCloseCaption);
+    for (const char *name : {"Frame1", "Label2_20", "Label19", "DiagnosticRow"})
+        QVERIFY2(rig.window.findChild<QWidget *>(name)->isVisible(), name);
+    QVERIFY(!rig.window.addressBook().isVisible());
+    QCOMPARE(rig.window.findChild<QLabel *>("Label2_8")->text(), QStringLiteral("⒎ 指定地址当前字幕信息"));
+    // The pointer over the panel closes the port list, as with a menu built at start.
+    rig.window.openPortList();
+    auto *ports = rig.window.findChild<QComboBox *>("Combo1");
+    QVERIFY(ports->isVisible());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(rig.window.findChild<QFrame *>("Frame1"), &enter);
+    QVERIFY(!ports->isVisible());
+    // A second click closes it.
+    QTest::mouseClick(&opener, Qt::LeftButton);
+    QVERIFY(!rig.window.otherFunctions().isOpen());
+    QCOMPARE(opener.text(), devices::kOpenerOpenCaption);
+    QVERIFY(!rig.window.findChild<QWidget *>("Frame1")->isVisible());
+    QVERIFY(rig.window.addressBook().isVisible());
+}
+
 #include "test_main_window.moc"

@@ -141,7 +141,14 @@ OtherFunctionsMenu::OtherFunctionsMenu(operation::OperationContext &ctx, widgets
     opener_->setStyleSheet(QStringLiteral(
         "QLabel#Label8 { background: #FFF3E0; border: 1px solid #FF8000; border-radius: 8px; }"));
     static_cast<MenuItemLabel *>(opener_)->onClick = [this] { toggle(); };
+}
 
+void OtherFunctionsMenu::build()
+{
+    if (panel_)
+        return;
+    QWidget *window = window_;
+    QFont bold = opener_->font();
     panel_ = new QFrame(window);
     panel_->setObjectName(QStringLiteral("Frame1"));
     panel_->setAutoFillBackground(true);
@@ -195,6 +202,7 @@ OtherFunctionsMenu::OtherFunctionsMenu(operation::OperationContext &ctx, widgets
     displaySets_->addItems(DisplaySetItems());
     displaySets_->setCurrentIndex(kDisplaySetCancel);
     displaySets_->setEnabled(false);
+    displaySets_->hide();
     connect(displaySets_, &QComboBox::activated, this, &OtherFunctionsMenu::chooseDisplaySet);
 
     // The diagnostic controls stand in a row of their own above the panel:
@@ -223,10 +231,13 @@ OtherFunctionsMenu::OtherFunctionsMenu(operation::OperationContext &ctx, widgets
     diagnosticButton_->setToolTip(QStringLiteral("读出的数据以十六进制显示在字幕编辑框中，未读到时显示 Err"));
     diagnosticButton_->setGeometry(twipsRect(2680, 0, 1000, 300));
     connect(diagnosticButton_, &QPushButton::clicked, this, &OtherFunctionsMenu::readDiagnostic);
+    if (hooks_.built)
+        hooks_.built();
 }
 
 void OtherFunctionsMenu::toggle()
 {
+    build();
     open_ = !open_;
     if (open_) {
         opener_->setText(kOpenerCloseCaption);
@@ -267,6 +278,7 @@ void OtherFunctionsMenu::layOut()
 
 void OtherFunctionsMenu::hoverItem(int labelIndex)
 {
+    build();
     if (labelIndex == highlighted_ || labelIndex < 0 || labelIndex >= kMenuItemCount
         || !items_[size_t(labelIndex)]->isEnabled())
         return;
@@ -291,6 +303,7 @@ void OtherFunctionsMenu::afterSwitch(int outcome)
 
 void OtherFunctionsMenu::clickItem(int labelIndex)
 {
+    build();
     if (labelIndex < 0 || labelIndex > kHelpItem || !items_[size_t(labelIndex)]->isEnabled())
         return;
     if (labelIndex == kHelpItem) {
@@ -347,6 +360,7 @@ void OtherFunctionsMenu::clickItem(int labelIndex)
 
 void OtherFunctionsMenu::chooseDisplaySet(int index)
 {
+    build();
     if (displaySets_->currentIndex() != index)
         displaySets_->setCurrentIndex(index);
     if ((hooks_.secondaryShown && hooks_.secondaryShown())
@@ -364,12 +378,14 @@ void OtherFunctionsMenu::chooseDisplaySet(int index)
 
 void OtherFunctionsMenu::sendVideoBackground()
 {
+    build();
     widgets::HostBusy busy(host_);
     SendVideoBackground(ctx_, quint8(qMax(0, videoChoices_->currentIndex())));
 }
 
 void OtherFunctionsMenu::readDiagnostic()
 {
+    build();
     widgets::HostBusy busy(host_);
     const QString text = ReadDiagnostic(ctx_, quint8(qMax(0, diagnosticSelectors_->currentIndex())));
     if (hooks_.showInEditor)

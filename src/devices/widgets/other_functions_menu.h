@@ -66,10 +66,17 @@ public:
         // The panel opened (true) or closed (false): the window shows or hides
         // the address book and the link status.
         std::function<void(bool open)> toggled;
+        // The panel and the controls around it have just been built.
+        std::function<void()> built;
     };
 
+    // Builds the opener only: the panel and the controls it shows are
+    // built when first needed (build() or any use of them), so a window
+    // that starts with the menu closed paints sooner.
     OtherFunctionsMenu(operation::OperationContext &ctx, widgets::PanelHost host, QWidget *window);
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    void build();
+    bool built() const { return panel_ != nullptr; }
 
     // The opener's click.
     void toggle();
@@ -90,13 +97,13 @@ public:
     void sendVideoBackground();
     void readDiagnostic();
 
-    QFrame &panel() { return *panel_; }
+    QFrame &panel() { build(); return *panel_; }
     QLabel &opener() { return *opener_; }
-    QLabel &lastOperation() { return *lastOperation_; }
-    MenuItemLabel &item(int labelIndex) { return *items_[size_t(labelIndex)]; }
-    widgets::PopupList &displaySets() { return *displaySets_; }
-    QComboBox &videoChoices() { return *videoChoices_; }
-    QComboBox &diagnosticSelectors() { return *diagnosticSelectors_; }
+    QLabel &lastOperation() { build(); return *lastOperation_; }
+    MenuItemLabel &item(int labelIndex) { build(); return *items_[size_t(labelIndex)]; }
+    widgets::PopupList &displaySets() { build(); return *displaySets_; }
+    QComboBox &videoChoices() { build(); return *videoChoices_; }
+    QComboBox &diagnosticSelectors() { build(); return *diagnosticSelectors_; }
 
 private:
     void layOut();
