@@ -4,8 +4,42 @@
 
 #include <QDir>
 #include <QFile>
+#include <optional>
 
 namespace mqtt {
+
+namespace {
+
+// The fullest file is still one that is read.
+static_assert(PendingCommands::kMaxBytes <= platform::kMaxTextFileSize);
+
+// "<CRC-16 of the payload, 4 hex digits> <the payload in base64>": a line
+// changed by hand or by a disk fault does not pass for a command.
+QByteArray Line(const QByteArray &payload)
+{
+    return QByteArray::number(qChecksum(payload), 16).rightJustified(4, '0') + ' ' + payload.toBase64() + "\r\n";
+}
+
+qsizetype LineSize(qsizetype payloadSize)
+{
+    return 5 + (payloadSize + 2) / 3 * 4 + 2;
+}
+
+std::optional<QByteArray> ReadLine(QByteArray line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() < 5 || line.at(4) != ' ')
+        return std::nullopt;
+    bool ok = false;
+    const uint crc = line.left(4).toUInt(&ok, 16);
+    const auto decoded = QByteArray::fromBase64Encoding(line.mid(5), QByteArray::AbortOnBase64DecodingErrors);
+    if (!ok || !decoded || crc != qChecksum(decoded.decoded))
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+} // namespace
 
 PendingCommands::PendingCommands(const QString &folder, const QString &site)
     : folder_(folder), fileName_(QStringLiteral("mqtt-pending-%1.txt").arg(site))
@@ -14,30 +48,30 @@ PendingCommands::PendingCommands(const QString &folder, const QString &site)
     if (!bytes)
         return;
     QList<QByteArray> lines = bytes->split('\n');
-    // Written without a final line end; an editor may have added one.
-    if (lines.size() > 1 && lines.last().isEmpty())
+    // Each line ends with a line end: after the last one nothing is left.
+    if (lines.last().isEmpty())
         lines.removeLast();
     for (int i = 0; i < lines.size(); ++i) {
-        // An empty line is an empty payload (refused as any other when run).
-        const auto decoded =
-            QByteArray::fromBase64Encoding(lines[i].trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto payload = ReadLine(lines[i]);
         // A damaged line costs that one command, not those behind it.
-        if (!decoded || decoded.decoded.size() > kMaxPayloadBytes + 1 || bytes_ + decoded.decoded.size() > kMaxBytes) {
+        const qsizetype size = payload ? LineSize(payload->size()) : 0;
+        if (!payload || payload->size() > kMaxPayloadBytes + 1 || bytes_ + size > kMaxBytes) {
             damaged_.append(i + 1);
             continue;
         }
-        payloads_.append(decoded.decoded);
-        bytes_ += decoded.decoded.size();
+        payloads_.append(*payload);
+        bytes_ += size;
     }
 }
 
 PendingCommands::Added PendingCommands::append(const QByteArray &payload)
 {
     const QByteArray kept = payload.left(kMaxPayloadBytes + 1);
-    if (bytes_ + kept.size() > kMaxBytes)
+    const qsizetype size = LineSize(kept.size());
+    if (bytes_ + size > kMaxBytes)
         return Added::Full;
     payloads_.append(kept);
-    bytes_ += kept.size();
+    bytes_ += size;
     return write() ? Added::Written : Added::NotWritten;
 }
 
@@ -45,7 +79,7 @@ bool PendingCommands::removeFirst()
 {
     if (payloads_.isEmpty())
         return true;
-    bytes_ -= payloads_.takeFirst().size();
+    bytes_ -= LineSize(payloads_.takeFirst().size());
     return write();
 }
 
@@ -56,11 +90,8 @@ bool PendingCommands::write() const
         return !QFile::exists(path) || QFile::remove(path);
     }
     QByteArray file;
-    for (const QByteArray &payload : payloads_) {
-        if (!file.isEmpty())
-            file += "\r\n";
-        file += payload.toBase64();
-    }
+    for (const QByteArray &payload : payloads_)
+        file += Line(payload);
     return platform::writeFileAtomic(folder_, fileName_, file);
 }
 

@@ -4,8 +4,9 @@
 // waiting behind a long one would be gone if the agent were killed. Each is
 // written here before anything else is done with it and removed once its
 // result is kept among the ran commands; at start the agent runs what is
-// left. A small file in the settings folder, one payload a line in base64,
-// written whole and atomically; no file when nothing waits.
+// left. A small file in the settings folder, one payload a line in base64
+// after its checksum, written whole and atomically; no file when nothing
+// waits.
 
 #include "mqtt/remote_command.h"
 
@@ -18,15 +19,18 @@ namespace mqtt {
 class PendingCommands {
 public:
     // A payload is kept up to one byte past the payload limit: a larger one
-    // is refused all the same. The file holds at most this many such.
-    static constexpr int kMaxFullPayloads = 16;
-    static constexpr qsizetype kMaxBytes = qsizetype(kMaxPayloadBytes + 1) * kMaxFullPayloads;
+    // is refused all the same. Its line: checksum, space, base64, line end.
+    static constexpr qsizetype kMaxLineBytes = 5 + (kMaxPayloadBytes + 1 + 2) / 3 * 4 + 2;
+    // The file holds at most this many of the largest lines (or any number
+    // of smaller ones within their bytes).
+    static constexpr int kMaxFullPayloads = 8;
+    static constexpr qsizetype kMaxBytes = kMaxLineBytes * kMaxFullPayloads;
 
     // Reads the site's file in the folder, when there is one.
     PendingCommands(const QString &folder, const QString &site);
 
     QList<QByteArray> payloads() const { return payloads_; }
-    // The lines (counted from 1) that were not base64 when the file was read.
+    // The lines (counted from 1) found damaged when the file was read.
     QList<int> damagedLines() const { return damaged_; }
 
     enum class Added { Written, NotWritten, Full };

@@ -2,6 +2,7 @@
 // own with passwords and an ACL, agents on their own captionsim each, the
 // frames the devices heard and the results the desk got.
 
+#include "mqtt/pending_commands.h"
 #include "site_rig.h"
 #include "support/sim_process.h"
 
@@ -20,6 +21,7 @@ private slots:
     void siteCannotCommandAnotherSite();
     void stopRequestLetsTheCommandsReceivedFinish();
     void killedWithCommandsWaitingRunsThemOnceWhenBack();
+    void commandPastTheFullPendingFileIsRefused();
     void tlsWithTheBrokersCa();
     void wrongPasswordIsAPortFault();
 
@@ -273,7 +275,9 @@ void SiteAgentsTest::killedWithCommandsWaitingRunsThemOnceWhenBack()
     for (const QByteArray &payload : {slow, first, second})
         watcher.publish("captionpub/v1/sites/a/cmd", payload);
     const QString pending = QDir(home.path()).filePath("savefiles/mqtt-pending-a.txt");
-    const QByteArray allThree = slow.toBase64() + "\r\n" + first.toBase64() + "\r\n" + second.toBase64();
+    // Each with its checksum, in the order they came.
+    const QByteArray allThree = "3adb " + slow.toBase64() + "\r\nc011 " + first.toBase64() + "\r\n2d83 "
+        + second.toBase64() + "\r\n";
     QTRY_COMPARE_WITH_TIMEOUT(FileBytes(pending), allThree, 20000);
     const QString traffic = QDir(home.path()).filePath("savefiles/log/traffic.log");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(traffic).size() > 0, 20000);
@@ -325,6 +329,48 @@ void SiteAgentsTest::killedWithCommandsWaitingRunsThemOnceWhenBack()
     QVERIFY(SameFrames(heard.mid(heard.size() - 2),
                        DryRunFrames({"send", "scroll", "排队的第一条"}) + DryRunFrames({"captions", "off"})));
     QCOMPARE(heard[heard.size() - 2].value("fields").toObject().value("text").toString(), QStringLiteral("排队的第一条"));
+}
+
+void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    SimProcess sim({"-a", "1"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    Watcher watcher(broker);
+    AgentProcess agent(broker, "a", sim.pty(), home.path());
+    agent.start();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("online"), 20000);
+
+    // Behind a scan: payloads past the limit (kept one byte past it), as many
+    // as fill the file but one; then a command of the largest size allowed,
+    // which no longer fits beside the scan.
+    watcher.publish("captionpub/v1/sites/a/cmd", R"({"id":"slow","args":["scan","2-5"]})");
+    const QByteArray huge(mqtt::kMaxPayloadBytes + 10, ' ');
+    for (int i = 1; i < mqtt::PendingCommands::kMaxFullPayloads; ++i)
+        watcher.publish("captionpub/v1/sites/a/cmd", huge);
+    QByteArray over = R"({"id":"over","args":["captions","off"],"note":""})";
+    over.insert(over.size() - 2, QByteArray(mqtt::kMaxPayloadBytes - over.size(), 'x'));
+    QCOMPARE(over.size(), mqtt::kMaxPayloadBytes);
+    watcher.publish("captionpub/v1/sites/a/cmd", over);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/over").size(), 1, 20000);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/over")[0]),
+             Result("over", "a", {}, 3, {"站点代理待执行的命令已超过 699128 字节，未执行"}, {}));
+    QCOMPARE(watcher.on("captionpub/v1/sites/a/result/-").size(), mqtt::PendingCommands::kMaxFullPayloads - 1);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/-")[0]),
+             Result({}, "a", {}, 3, {"命令超过 65536 字节，未执行"}, {}));
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath("savefiles/mqtt-pending-a.txt")));
+
+    // Not kept as ran: sent again once there is room, it runs.
+    watcher.publish("captionpub/v1/sites/a/cmd", over);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/over").size(), 2, 20000);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/over")[1]), Result("over", "a", "captions", 0, {"操作完成"}, {}));
+    agent.stop();
+    QStringList commands;
+    for (const QJsonObject &frame : SimLinesOfType(sim.finish(), "frame"))
+        commands.append(frame.value("cmd").toString() + "@" + QString::number(frame.value("addr").toInt()));
+    QCOMPARE(commands, (QStringList{"0x16@2", "0x16@3", "0x16@4", "0x16@5", "0x19@255"}));
 }
 
 void SiteAgentsTest::tlsWithTheBrokersCa()
