@@ -275,6 +275,8 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
     auto *client = static_cast<MqttClient *>(self);
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
+    if (client->arrival_)
+        client->arrival_(topic, payload);
     QMetaObject::invokeMethod(
         client, [client, topic, payload] { emit client->messageReceived(topic, payload); }, Qt::QueuedConnection);
 }

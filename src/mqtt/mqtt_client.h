@@ -44,6 +44,11 @@ public:
     // After a lost connection or a failed attempt, try again with back-off.
     void setReconnect(bool reconnect) { reconnect_ = reconnect; }
     void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+    // Called inside the library as each message arrives, before
+    // messageReceived is posted: the library has already acknowledged a QoS 1
+    // message then, so what must survive a kill is written here.
+    using ArrivalHook = std::function<void(const QString &topic, const QByteArray &payload)>;
+    void setArrivalHook(ArrivalHook hook) { arrival_ = std::move(hook); }
 
     void start();
     // Says goodbye (no will); what was published before goes first.
@@ -91,6 +96,7 @@ private:
     int attempt_ = 0;
     int generation_ = 0;
     Scheduler scheduler_;
+    ArrivalHook arrival_;
     QSocketNotifier *readNotifier_ = nullptr;
     QSocketNotifier *writeNotifier_ = nullptr;
     QTimer misc_;

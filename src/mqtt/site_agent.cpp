@@ -1,5 +1,6 @@
 #include "mqtt/site_agent.h"
 
+#include "ctl/arguments.h"
 #include "link/port_names.h"
 #include "mqtt/topics.h"
 #include "operation/link_choices.h"
@@ -46,9 +47,15 @@ SiteAgent::SiteAgent(const AgentOptions &options, QObject *parent) : QObject(par
         client_->setScheduler(options_.scheduler);
     client_->setWill(StatusTopic(options_.site), statusPayload(false));
     ran_ = std::make_unique<RanCommands>(settingsFolder(), options_.site);
+    pending_ = std::make_unique<PendingCommands>(settingsFolder(), options_.site);
+    for (const int line : pending_->damagedLines())
+        log(kPendingDamagedText.arg(QDir(settingsFolder()).filePath(pending_->fileName())).arg(line));
+    // Received before the agent last ended and not answered: first in line.
+    for (const QByteArray &payload : pending_->payloads())
+        queue_.append({payload, true, false});
     connect(client_.get(), &MqttClient::connected, this, &SiteAgent::onConnected);
     connect(client_.get(), &MqttClient::subscribed, this, [this](int mid, const QList<int> &) { onSubscribed(mid); });
-    connect(client_.get(), &MqttClient::messageReceived, this, &SiteAgent::onMessage);
+    client_->setArrivalHook([this](const QString &topic, const QByteArray &payload) { onArrival(topic, payload); });
     connect(client_.get(), &MqttClient::disconnected, this, [this](const QString &error) {
         log(online_ ? kAgentLostText.arg(error)
                     : kAgentCannotConnectText.arg(options_.broker.host).arg(options_.broker.port).arg(error));
@@ -99,6 +106,10 @@ QByteArray SiteAgent::statusPayload(bool online) const
 
 void SiteAgent::start()
 {
+    if (!queue_.isEmpty()) {
+        log(kPendingResumedText.arg(queue_.size()));
+        QTimer::singleShot(0, this, &SiteAgent::runNext);
+    }
     client_->start();
 }
 
@@ -140,11 +151,23 @@ void SiteAgent::onSubscribed(int mid)
     emit becameOnline();
 }
 
-void SiteAgent::onMessage(const QString &topic, const QByteArray &payload)
+void SiteAgent::onArrival(const QString &topic, const QByteArray &payload)
 {
     if (topic != SiteCommandTopic(options_.site) && topic != kAllSitesCommandTopic)
         return;
-    queue_.append(payload);
+    // On disk before anything else: the broker has it as delivered.
+    Received received{payload, true, false};
+    switch (pending_->append(payload)) {
+    case PendingCommands::Added::Written: break;
+    case PendingCommands::Added::NotWritten:
+        log(kPendingFileText.arg(QDir(settingsFolder()).filePath(pending_->fileName())));
+        break;
+    case PendingCommands::Added::Full:
+        received.inFile = false;
+        received.refused = true;
+        break;
+    }
+    queue_.append(received);
     QTimer::singleShot(0, this, &SiteAgent::runNext);
 }
 
@@ -159,8 +182,8 @@ void SiteAgent::runNext()
     }
     busy_ = true;
     gCommandRunning = true;
-    const QByteArray payload = queue_.takeFirst();
-    const PayloadCheck check = CheckCommandPayload(payload);
+    const Received received = queue_.takeFirst();
+    const PayloadCheck check = CheckCommandPayload(received.payload);
     const auto stored = check.id.isEmpty() ? std::nullopt : ran_->resultOf(check.id);
     if (stored) {
         // Delivered again (a lost acknowledgement, a publisher's retry): the
@@ -169,9 +192,20 @@ void SiteAgent::runNext()
         publishResult(check.id, *stored);
         emit resultPublished(check.id,
                              QJsonDocument::fromJson(*stored).object().value(QStringLiteral("status")).toInt());
+    } else if (received.refused && check.request) {
+        // Not kept as ran: sent again later, it runs.
+        PayloadCheck full = check;
+        full.request.reset();
+        full.status = ctl::ExitRefused;
+        full.message = kPendingFullText.arg(PendingCommands::kMaxBytes);
+        answer(check.id, RefusedPayload(full), false);
     } else {
         answer(check.id, check.request ? RunCommandWords(check.request->args, options_.line) : RefusedPayload(check));
     }
+    // Its result is kept now (or it had none to keep): a kill from here on
+    // does not run it again.
+    if (received.inFile && !pending_->removeFirst())
+        log(kPendingFileText.arg(QDir(settingsFolder()).filePath(pending_->fileName())));
     busy_ = false;
     gCommandRunning = false;
     if (!queue_.isEmpty())
@@ -187,10 +221,10 @@ void SiteAgent::runNext()
     }
 }
 
-void SiteAgent::answer(const QString &id, const CommandOutcome &outcome)
+void SiteAgent::answer(const QString &id, const CommandOutcome &outcome, bool keep)
 {
     const QByteArray result = Compact(ResultJson(options_.site, id, outcome));
-    if (!id.isEmpty() && !ran_->remember(id, result))
+    if (keep && !id.isEmpty() && !ran_->remember(id, result))
         log(kRanFileText.arg(QDir(settingsFolder()).filePath(ran_->fileName())));
     log(kAgentRanText.arg(id.isEmpty() ? kNoIdTopicLevel : id,
                           outcome.command.isEmpty() ? outcome.messages.value(0) : outcome.command)

@@ -6,6 +6,7 @@
 // status (online or offline through the broker's last will).
 
 #include "mqtt/mqtt_client.h"
+#include "mqtt/pending_commands.h"
 #include "mqtt/ran_commands.h"
 #include "mqtt/remote_command.h"
 
@@ -56,9 +57,10 @@ signals:
 private:
     void onConnected();
     void onSubscribed(int mid);
-    void onMessage(const QString &topic, const QByteArray &payload);
+    void onArrival(const QString &topic, const QByteArray &payload);
     void runNext();
-    void answer(const QString &id, const CommandOutcome &outcome);
+    // keep: the result goes among the ran commands, answering a repeat.
+    void answer(const QString &id, const CommandOutcome &outcome, bool keep = true);
     void publishResult(const QString &id, const QByteArray &result);
     void log(const QString &text) const;
     QString settingsFolder() const;
@@ -66,7 +68,13 @@ private:
     AgentOptions options_;
     std::unique_ptr<MqttClient> client_;
     std::unique_ptr<RanCommands> ran_;
-    QList<QByteArray> queue_;
+    std::unique_ptr<PendingCommands> pending_;
+    struct Received {
+        QByteArray payload;
+        bool inFile = false;   // among the pending commands' file
+        bool refused = false;  // that file was full
+    };
+    QList<Received> queue_;
     QSet<int> subscriptions_;
     QJsonObject lastCommand_;
     bool busy_ = false;
@@ -80,5 +88,9 @@ inline const QString kAgentCannotConnectText = QStringLiteral("无法连接消�
 inline const QString kAgentRanText = QStringLiteral("命令 %1：%2，退出状态 %3");
 inline const QString kAgentRepeatedText = QStringLiteral("命令 %1 已执行过，重发上次的结果");
 inline const QString kRanFileText = QStringLiteral("无法保存已执行的命令：%1");
+inline const QString kPendingFileText = QStringLiteral("无法保存待执行的命令：%1");
+inline const QString kPendingDamagedText = QStringLiteral("待执行的命令 %1 第 %2 行已损坏，跳过");
+inline const QString kPendingResumedText = QStringLiteral("上次收到而未执行完的命令 %1 条，先执行");
+inline const QString kPendingFullText = QStringLiteral("站点代理待执行的命令已超过 %1 字节，未执行");
 
 } // namespace mqtt

@@ -2,6 +2,7 @@
 // own with passwords and an ACL, agents on their own captionsim each, the
 // frames the devices heard and the results the desk got.
 
+#include "mqtt/pending_commands.h"
 #include "site_rig.h"
 #include "support/sim_process.h"
 
@@ -19,6 +20,8 @@ private slots:
     void brokerRestartBetweenTwoCommands();
     void siteCannotCommandAnotherSite();
     void stopRequestLetsTheCommandsReceivedFinish();
+    void killedWithCommandsWaitingRunsThemOnceWhenBack();
+    void commandPastTheFullPendingFileIsRefused();
     void tlsWithTheBrokersCa();
     void wrongPasswordIsAPortFault();
 
@@ -236,6 +239,134 @@ void SiteAgentsTest::stopRequestLetsTheCommandsReceivedFinish()
              (QJsonArray{"2 missing", "3 missing", "4 missing", "5 missing"}));
     QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/next").value(0)),
              Result("next", "a", "captions", 0, {"操作完成"}, {}));
+    QStringList commands;
+    for (const QJsonObject &frame : SimLinesOfType(sim.finish(), "frame"))
+        commands.append(frame.value("cmd").toString() + "@" + QString::number(frame.value("addr").toInt()));
+    QCOMPARE(commands, (QStringList{"0x16@2", "0x16@3", "0x16@4", "0x16@5", "0x19@255"}));
+}
+
+namespace {
+
+// The file's bytes; empty when there is none.
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void SiteAgentsTest::killedWithCommandsWaitingRunsThemOnceWhenBack()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    SimProcess sim({"-a", "1"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    Watcher watcher(broker);
+    AgentProcess agent(broker, "a", sim.pty(), home.path());
+    agent.start();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("online"), 20000);
+
+    // A scan of addresses where nobody answers, two commands behind it.
+    const QByteArray slow = R"({"id":"slow","args":["scan","2-7"]})";
+    const QByteArray first = R"({"id":"q1","args":["send","scroll","排队的第一条"]})";
+    const QByteArray second = R"({"id":"q2","args":["captions","off"]})";
+    for (const QByteArray &payload : {slow, first, second})
+        watcher.publish("captionpub/v1/sites/a/cmd", payload);
+    const QString pending = QDir(home.path()).filePath("savefiles/mqtt-pending-a.txt");
+    // Each with its checksum, in the order they came.
+    const QByteArray allThree = "3adb " + slow.toBase64() + "\r\nc011 " + first.toBase64() + "\r\n2d83 "
+        + second.toBase64() + "\r\n";
+    QTRY_COMPARE_WITH_TIMEOUT(FileBytes(pending), allThree, 20000);
+    const QString traffic = QDir(home.path()).filePath("savefiles/log/traffic.log");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(traffic).size() > 0, 20000);
+    // Killed while the scan is on the line: no goodbye, nothing answered.
+    agent.kill();
+    QCOMPARE(FileBytes(pending), allThree);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("offline"), 10000);
+    for (const char *id : {"slow", "q1", "q2"})
+        QCOMPARE(watcher.on(QStringLiteral("captionpub/v1/sites/a/result/") + id), QList<QByteArray>());
+
+    // Back: the scan cut midway runs again, then the two behind it, once.
+    agent.start();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/q2").size(), 1, 30000);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/slow").value(0)).value("lines").toArray(),
+             (QJsonArray{"2 missing", "3 missing", "4 missing", "5 missing", "6 missing", "7 missing"}));
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/q1").value(0)),
+             Result("q1", "a", "send", 0, {"操作完成"}, {}));
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/q2").value(0)),
+             Result("q2", "a", "captions", 0, {"操作完成"}, {}));
+    QVERIFY(!QFile::exists(pending));
+
+    // Delivered again after the restart: the stored result, not the line.
+    watcher.publish("captionpub/v1/sites/a/cmd", first);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/q1").size(), 2, 20000);
+    QCOMPARE(watcher.on("captionpub/v1/sites/a/result/q1")[1], watcher.on("captionpub/v1/sites/a/result/q1")[0]);
+    agent.stop();
+    const QString log = agent.log();
+    QVERIFY2(log.contains(QStringLiteral("上次收到而未执行完的命令 3 条，先执行\n")), qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("命令 q1 已执行过，重发上次的结果")), 1);
+    QCOMPARE(log.count(QStringLiteral("命令 q1：send，退出状态 0")), 1);
+    QCOMPARE(log.count(QStringLiteral("命令 q2：captions，退出状态 0")), 1);
+    QCOMPARE(log.count(QStringLiteral("命令 slow：scan，退出状态 5")), 1);
+    QVERIFY(!QFile::exists(pending));
+
+    // On the line: the part of the scan before the kill, the whole scan, the
+    // caption and the captions off, each once.
+    const QList<QJsonObject> heard = SimLinesOfType(sim.finish(), "frame");
+    QVERIFY(heard.size() > 2 + 6);
+    const QList<QJsonObject> probes = heard.mid(0, heard.size() - 2);
+    QStringList addresses;
+    for (const QJsonObject &frame : probes) {
+        QCOMPARE(frame.value("cmd").toString(), QStringLiteral("0x16"));
+        addresses.append(QString::number(frame.value("addr").toInt()));
+    }
+    const QStringList whole{"2", "3", "4", "5", "6", "7"};
+    const QStringList cut = addresses.mid(0, addresses.size() - 6);
+    QVERIFY2(!cut.isEmpty() && cut.size() < 6 && whole.mid(0, cut.size()) == cut, qPrintable(addresses.join(' ')));
+    QCOMPARE(addresses.mid(cut.size()), whole);
+    QVERIFY(SameFrames(heard.mid(heard.size() - 2),
+                       DryRunFrames({"send", "scroll", "排队的第一条"}) + DryRunFrames({"captions", "off"})));
+    QCOMPARE(heard[heard.size() - 2].value("fields").toObject().value("text").toString(), QStringLiteral("排队的第一条"));
+}
+
+void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    SimProcess sim({"-a", "1"});
+    QVERIFY(sim.ok());
+    QTemporaryDir home;
+    Watcher watcher(broker);
+    AgentProcess agent(broker, "a", sim.pty(), home.path());
+    agent.start();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("online"), 20000);
+
+    // Behind a scan: payloads past the limit (kept one byte past it), as many
+    // as fill the file but one; then a command of the largest size allowed,
+    // which no longer fits beside the scan.
+    watcher.publish("captionpub/v1/sites/a/cmd", R"({"id":"slow","args":["scan","2-5"]})");
+    const QByteArray huge(mqtt::kMaxPayloadBytes + 10, ' ');
+    for (int i = 1; i < mqtt::PendingCommands::kMaxFullPayloads; ++i)
+        watcher.publish("captionpub/v1/sites/a/cmd", huge);
+    QByteArray over = R"({"id":"over","args":["captions","off"],"note":""})";
+    over.insert(over.size() - 2, QByteArray(mqtt::kMaxPayloadBytes - over.size(), 'x'));
+    QCOMPARE(over.size(), mqtt::kMaxPayloadBytes);
+    watcher.publish("captionpub/v1/sites/a/cmd", over);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/over").size(), 1, 20000);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/over")[0]),
+             Result("over", "a", {}, 3, {"站点代理待执行的命令已超过 699128 字节，未执行"}, {}));
+    QCOMPARE(watcher.on("captionpub/v1/sites/a/result/-").size(), mqtt::PendingCommands::kMaxFullPayloads - 1);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/-")[0]),
+             Result({}, "a", {}, 3, {"命令超过 65536 字节，未执行"}, {}));
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath("savefiles/mqtt-pending-a.txt")));
+
+    // Not kept as ran: sent again once there is room, it runs.
+    watcher.publish("captionpub/v1/sites/a/cmd", over);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/over").size(), 2, 20000);
+    QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/over")[1]), Result("over", "a", "captions", 0, {"操作完成"}, {}));
+    agent.stop();
     QStringList commands;
     for (const QJsonObject &frame : SimLinesOfType(sim.finish(), "frame"))
         commands.append(frame.value("cmd").toString() + "@" + QString::number(frame.value("addr").toInt()));
