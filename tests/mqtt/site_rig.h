@@ -5,6 +5,7 @@
 
 #include "broker_rig.h"
 #include "mqtt/mqtt_client.h"
+#include "mqtt/site_agent.h"
 #include "support/sim_process.h"
 
 #include <QJsonArray>
@@ -278,5 +279,19 @@ private:
     std::unique_ptr<Watcher> watcher_;
     std::map<QString, std::unique_ptr<AgentProcess>> agents_;
 };
+
+// An agent in the test's own process for site "a", on a dry-run line: what it
+// would write comes back as its result's lines.
+inline mqtt::AgentOptions DryRunAgentOptions(const BrokerRig &broker, const QString &home)
+{
+    mqtt::AgentOptions options;
+    options.broker = *mqtt::ParseBrokerUrl(broker.url());
+    options.broker.user = "a";
+    options.broker.password = BrokerRig::password("a");
+    options.site = "a";
+    options.line.home = home;
+    options.line.dryRun = true;
+    return options;
+}
 
 } // namespace testing
