@@ -37,14 +37,7 @@ Options Parse(const QStringList &args, const QStringList &valued, const QStringL
     Options options;
     for (int i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        QString name = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : QString();
-        QString value;
-        bool inlineValue = false;
-        if (const int eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-            inlineValue = true;
-        }
+        auto [name, value, inlineValue] = ctl::SplitOptionWord(arg.startsWith(QLatin1String("--")) ? arg.mid(2) : QString());
         const bool isValued = !name.isEmpty() && valued.contains(name);
         const bool isFlag = !name.isEmpty() && flags.contains(name);
         if (!isValued && !isFlag) {
