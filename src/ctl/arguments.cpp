@@ -250,6 +250,14 @@ std::optional<QList<int>> ParseAddressList(const QString &text, int highest)
     return addresses;
 }
 
+OptionWord SplitOptionWord(const QString &word)
+{
+    const int eq = word.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return {word, QString(), false};
+    return {word.left(eq), word.mid(eq + 1), true};
+}
+
 ParseResult ParseArguments(const QStringList &args)
 {
     Invocation inv;
@@ -262,14 +270,7 @@ ParseResult ParseArguments(const QStringList &args)
             continue;
         }
         if (!wordsOnly && arg.startsWith(QStringLiteral("--"))) {
-            QString name = arg.mid(2);
-            QString value;
-            bool inlineValue = false;
-            if (const int eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
-                value = name.mid(eq + 1);
-                name = name.left(eq);
-                inlineValue = true;
-            }
+            auto [name, value, inlineValue] = SplitOptionWord(arg.mid(2));
             const bool valued = kGlobalValued.contains(name) || (spec && spec->valued.contains(name));
             const bool flag = kGlobalFlags.contains(name) || (spec && spec->flags.contains(name));
             if (!valued && !flag)

@@ -58,6 +58,15 @@ struct ParseResult {
 // args without the program's name.
 ParseResult ParseArguments(const QStringList &args);
 
+// An option word after its "--", split at its first "=": "baud=9600" is
+// baud with the value 9600 given inline.
+struct OptionWord {
+    QString name;
+    QString value;
+    bool inlineValue = false;
+};
+OptionWord SplitOptionWord(const QString &word);
+
 // "1-20,37" as addresses 0 to 254 in the given order, each once; nothing
 // when a part is not a number or a range, or lies outside.
 std::optional<QList<int>> ParseAddressList(const QString &text, int highest = 254);

@@ -43,6 +43,22 @@ void DropSessionWarnings(QtMsgType type, const QMessageLogContext &context, cons
         std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
 
+// Text is drawn off-screen for logos and picture-text messages: a Gui
+// application without a window system; the rest need no more than a core one.
+std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char **argv, bool drawsText)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (drawsText) {
+        platform::UseWindowlessDrawing();
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
+    QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+    return app;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -59,15 +75,7 @@ int main(int argc, char *argv[])
 #if CAPTIONCTL_BROKER_COMMANDS
     // The agent runs any command, logos and picture-text messages too.
     if (!args.isEmpty() && mqtt::IsMqttCommand(args.first())) {
-        std::unique_ptr<QCoreApplication> app;
-        if (args.first() == QLatin1String("agent")) {
-            platform::UseWindowlessDrawing();
-            app = std::make_unique<QGuiApplication>(argc, argv);
-        } else {
-            app = std::make_unique<QCoreApplication>(argc, argv);
-        }
-        QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
-        QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+        const auto app = MakeApplication(argc, argv, args.first() == QLatin1String("agent"));
         return mqtt::RunMqttCommandLine(args, console);
     }
 #endif
@@ -78,17 +86,8 @@ int main(int argc, char *argv[])
     }
     const ctl::Invocation &invocation = *parsed.invocation;
 
-    // Text is drawn off-screen for logos and picture-text messages: a
-    // Gui application without a window system.
-    std::unique_ptr<QCoreApplication> app;
-    if (invocation.command == QLatin1String("logo") || invocation.command == QLatin1String("slot")
-        || invocation.command == QLatin1String("picture")) {
-        platform::UseWindowlessDrawing();
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    QCoreApplication::setApplicationName(QStringLiteral("captionpub"));
-    QCoreApplication::setOrganizationName(QStringLiteral("captionpub"));
+    const auto app = MakeApplication(argc, argv,
+                                     invocation.command == QLatin1String("logo") || invocation.command == QLatin1String("slot")
+                                         || invocation.command == QLatin1String("picture"));
     return ctl::RunCommand(invocation, console, ReadStandardInput);
 }

@@ -37,14 +37,7 @@ Options Parse(const QStringList &args, const QStringList &valued, const QStringL
     Options options;
     for (int i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        QString name = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : QString();
-        QString value;
-        bool inlineValue = false;
-        if (const int eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-            inlineValue = true;
-        }
+        auto [name, value, inlineValue] = ctl::SplitOptionWord(arg.startsWith(QLatin1String("--")) ? arg.mid(2) : QString());
         const bool isValued = !name.isEmpty() && valued.contains(name);
         const bool isFlag = !name.isEmpty() && flags.contains(name);
         if (!isValued && !isFlag) {
@@ -118,22 +111,34 @@ int Usage(ctl::Console &console, const QString &error)
     return ctl::ExitUsage;
 }
 
-int RunAgent(const QStringList &args, ctl::Console &console)
+// What every broker command does first: its help when asked for, else the
+// broker its options name. An exit status when the command ends there.
+std::optional<int> HelpOrBroker(const Options &options, const QString &command, bool helpAsked,
+                                ctl::Console &console, BrokerOptions *broker)
 {
-    const Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("home")},
-                                  {QStringLiteral("dry-run"), QStringLiteral("help")}, false);
-    if (options.flags.contains(QStringLiteral("help"))) {
-        console.out(MqttCommandHelp(QStringLiteral("agent")));
+    if (helpAsked) {
+        console.out(MqttCommandHelp(command));
         return ctl::ExitOk;
     }
     if (!options.error.isEmpty())
         return Usage(console, options.error);
     QString error;
-    const auto broker = Broker(options, &error);
-    if (!broker)
+    const auto named = Broker(options, &error);
+    if (!named)
         return Usage(console, error);
+    *broker = *named;
+    return std::nullopt;
+}
+
+int RunAgent(const QStringList &args, ctl::Console &console)
+{
+    const Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("port"), QStringLiteral("baud"), QStringLiteral("home")},
+                                  {QStringLiteral("dry-run"), QStringLiteral("help")}, false);
+    BrokerOptions broker;
+    if (const auto exit = HelpOrBroker(options, QStringLiteral("agent"), options.flags.contains(QStringLiteral("help")), console, &broker))
+        return *exit;
     AgentOptions agentOptions;
-    agentOptions.broker = *broker;
+    agentOptions.broker = broker;
     agentOptions.site = options.values.value(QStringLiteral("site"));
     if (!IsSiteName(agentOptions.site))
         return Usage(console, kSiteNameText.arg(agentOptions.site));
@@ -161,18 +166,11 @@ int RunPublishCommand(const QStringList &args, ctl::Console &console)
 {
     const Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("wait")},
                                   {QStringLiteral("all"), QStringLiteral("json"), QStringLiteral("help")}, true);
-    if (options.flags.contains(QStringLiteral("help")) && options.rest.isEmpty()) {
-        console.out(MqttCommandHelp(QStringLiteral("publish")));
-        return ctl::ExitOk;
-    }
-    if (!options.error.isEmpty())
-        return Usage(console, options.error);
-    QString error;
-    const auto broker = Broker(options, &error);
-    if (!broker)
-        return Usage(console, error);
+    BrokerOptions broker;
+    if (const auto exit = HelpOrBroker(options, QStringLiteral("publish"), options.flags.contains(QStringLiteral("help")) && options.rest.isEmpty(), console, &broker))
+        return *exit;
     PublishRequest request;
-    request.broker = *broker;
+    request.broker = broker;
     request.allSites = options.flags.contains(QStringLiteral("all"));
     request.site = options.values.value(QStringLiteral("site"));
     request.json = options.flags.contains(QStringLiteral("json"));
@@ -203,17 +201,10 @@ int RunPublishCommand(const QStringList &args, ctl::Console &console)
 int RunSitesCommand(const QStringList &args, ctl::Console &console)
 {
     const Options options = Parse(args, kConnectionOptions, {QStringLiteral("json"), QStringLiteral("help")}, false);
-    if (options.flags.contains(QStringLiteral("help"))) {
-        console.out(MqttCommandHelp(QStringLiteral("sites")));
-        return ctl::ExitOk;
-    }
-    if (!options.error.isEmpty())
-        return Usage(console, options.error);
-    QString error;
-    const auto broker = Broker(options, &error);
-    if (!broker)
-        return Usage(console, error);
-    return RunSites(*broker, options.flags.contains(QStringLiteral("json")), console);
+    BrokerOptions broker;
+    if (const auto exit = HelpOrBroker(options, QStringLiteral("sites"), options.flags.contains(QStringLiteral("help")), console, &broker))
+        return *exit;
+    return RunSites(broker, options.flags.contains(QStringLiteral("json")), console);
 }
 
 const QString kConnectionHelp = QStringLiteral(

@@ -5,6 +5,8 @@
 
 #include "broker_rig.h"
 #include "mqtt/mqtt_client.h"
+#include "mqtt/site_agent.h"
+#include "support/sim_process.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +14,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QtTest>
+#include <map>
 #include <memory>
 
 namespace testing {
@@ -206,5 +209,89 @@ inline QList<QJsonObject> JsonLines(const QString &out)
     return objects;
 }
 
+// The set-up most broker tests start from: a broker, for each site a
+// captionsim with one device at address 1, a folder and an agent, and the
+// desk watching. up() starts them and is true once every agent is online.
+class Sites {
+public:
+    enum Link { Plain, Tls };
+    explicit Sites(const QStringList &names = {QStringLiteral("a")}, Link link = Plain)
+        : broker(link == Tls), names_(names), link_(link)
+    {
+    }
+    Sites(const Sites &) = delete;
+    Sites &operator=(const Sites &) = delete;
+
+    bool up()
+    {
+        if (!broker.ok()) {
+            qWarning("the broker did not start");
+            return false;
+        }
+        for (const QString &name : names_) {
+            auto sim = std::make_unique<SimProcess>(QStringList{"-a", "1"});
+            if (!sim->ok()) {
+                qWarning("captionsim for site %s did not start", qPrintable(name));
+                return false;
+            }
+            sims_[name] = std::move(sim);
+            homes_[name] = std::make_unique<QTemporaryDir>();
+        }
+        watcher_ = std::make_unique<Watcher>(broker);
+        for (const QString &name : names_) {
+            auto agent = std::make_unique<AgentProcess>(broker, name, sim(name).pty(), home(name));
+            if (link_ == Tls) {
+                agent->setArguments({"agent", "--broker", broker.tlsUrl(), "--cafile", broker.path("ca.crt"), "--site",
+                                     name, "--user", name, "--password-file", broker.passwordFile(name), "--port",
+                                     sim(name).pty(), "--home", home(name)});
+            }
+            agents_[name] = std::move(agent);
+        }
+        for (const QString &name : names_)
+            agent(name).start();
+        const auto allOnline = [this] {
+            for (const QString &name : names_) {
+                if (watcher_->state(name) != QLatin1String("online"))
+                    return false;
+            }
+            return true;
+        };
+        if (QTest::qWaitFor(allOnline, 20000))
+            return true;
+        for (const QString &name : names_)
+            qWarning("site %s is \"%s\", not online", qPrintable(name), qPrintable(watcher_->state(name)));
+        return false;
+    }
+
+    Watcher &watcher() { return *watcher_; }
+    SimProcess &sim(const QString &name = QStringLiteral("a")) { return *sims_.at(name); }
+    AgentProcess &agent(const QString &name = QStringLiteral("a")) { return *agents_.at(name); }
+    QString home(const QString &name = QStringLiteral("a")) const { return homes_.at(name)->path(); }
+
+    BrokerRig broker;
+
+private:
+    QStringList names_;
+    Link link_ = Plain;
+    // Declared in the order they start, so the agents stop first.
+    std::map<QString, std::unique_ptr<SimProcess>> sims_;
+    std::map<QString, std::unique_ptr<QTemporaryDir>> homes_;
+    std::unique_ptr<Watcher> watcher_;
+    std::map<QString, std::unique_ptr<AgentProcess>> agents_;
+};
+
+// An agent in the test's own process for site "a", on a dry-run line: what it
+// would write comes back as its result's lines.
+inline mqtt::AgentOptions DryRunAgentOptions(const BrokerRig &broker, const QString &home)
+{
+    mqtt::AgentOptions options;
+    options.broker = *mqtt::ParseBrokerUrl(broker.url());
+    options.broker.user = "a";
+    options.broker.password = BrokerRig::password("a");
+    options.site = "a";
+    options.line.home = home;
+    options.line.dryRun = true;
+    return options;
+}
 
 } // namespace testing

@@ -30,13 +30,7 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
         const auto then = pending.takeFirst();
         then();
     };
-    mqtt::AgentOptions options;
-    options.broker = *mqtt::ParseBrokerUrl(broker.url());
-    options.broker.user = "a";
-    options.broker.password = BrokerRig::password("a");
-    options.site = "a";
-    options.line.home = home.path();
-    options.line.dryRun = true;
+    mqtt::AgentOptions options = DryRunAgentOptions(broker, home.path());
     options.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(8, 30), Qt::UTC); };
     options.scheduler = [&](int ms, std::function<void()> then) {
         delays.append(ms);

@@ -28,33 +28,22 @@ private slots:
 
 private:
     // The bad-payload rows share one site.
-    std::unique_ptr<BrokerRig> sharedBroker_;
-    std::unique_ptr<SimProcess> sharedSim_;
-    std::unique_ptr<QTemporaryDir> sharedHome_;
-    std::unique_ptr<AgentProcess> sharedAgent_;
-    std::unique_ptr<Watcher> sharedWatcher_;
+    std::unique_ptr<Sites> shared_;
 };
 
 void AgentRefusalsTest::portHeldByTheWindow()
 {
-    BrokerRig broker;
-    QVERIFY(broker.ok());
-    SimProcess sim({"-a", "1"});
-    QVERIFY(sim.ok());
-    QTemporaryDir home;
-    Watcher watcher(broker);
-    AgentProcess agent(broker, "a", sim.pty(), home.path());
-    agent.start();
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("online"), 20000);
+    Sites site;
+    QVERIFY(site.up());
 
     // captionpub has the line open, as the window keeps it.
-    QSerialPort window(sim.pty());
+    QSerialPort window(site.sim().pty());
     QVERIFY(window.open(QIODevice::ReadWrite));
-    const CtlRun held = Ctl(PublishArgs(broker, {"--site", "a", "--json", "captions", "off"}), BrokerRig::password(kDesk));
+    const CtlRun held = Ctl(PublishArgs(site.broker, {"--site", "a", "--json", "captions", "off"}), BrokerRig::password(kDesk));
     QCOMPARE(held.status, 5);
     // The link's port fault, as a local run on the held port reports it.
     QTemporaryDir localHome;
-    const CtlRun local = Ctl({"--home", localHome.path(), "--port", sim.pty(), "captions", "off"}, QString());
+    const CtlRun local = Ctl({"--home", localHome.path(), "--port", site.sim().pty(), "captions", "off"}, QString());
     QCOMPARE(local.status, 4);
     QVERIFY2(local.err.contains(QStringLiteral("已被其它程序占用")), qPrintable(local.err));
     const QJsonObject result = JsonLines(held.out).value(0);
@@ -63,10 +52,10 @@ void AgentRefusalsTest::portHeldByTheWindow()
 
     // The window lets go: the next command goes to the line.
     window.close();
-    const CtlRun free = Ctl(PublishArgs(broker, {"--site", "a", "captions", "off"}), BrokerRig::password(kDesk));
+    const CtlRun free = Ctl(PublishArgs(site.broker, {"--site", "a", "captions", "off"}), BrokerRig::password(kDesk));
     QCOMPARE(free.out, QStringLiteral("a 0 操作完成\n"));
-    agent.stop();
-    QVERIFY(SameFrames(SimLinesOfType(sim.finish(), "frame"), DryRunFrames({"captions", "off"})));
+    site.agent().stop();
+    QVERIFY(SameFrames(SimLinesOfType(site.sim().finish(), "frame"), DryRunFrames({"captions", "off"})));
 }
 
 void AgentRefusalsTest::badPayloadsGetErrorResults_data()
@@ -106,37 +95,28 @@ void AgentRefusalsTest::badPayloadsGetErrorResults()
     QFETCH(QString, command);
     QFETCH(int, status);
     QFETCH(QString, message);
-    if (!sharedBroker_) {
-        sharedBroker_ = std::make_unique<BrokerRig>();
-        QVERIFY(sharedBroker_->ok());
-        sharedSim_ = std::make_unique<SimProcess>(QStringList{"-a", "1"});
-        QVERIFY(sharedSim_->ok());
-        sharedHome_ = std::make_unique<QTemporaryDir>();
-        sharedWatcher_ = std::make_unique<Watcher>(*sharedBroker_);
-        sharedAgent_ = std::make_unique<AgentProcess>(*sharedBroker_, "a", sharedSim_->pty(), sharedHome_->path());
-        sharedAgent_->start();
-        QTRY_COMPARE_WITH_TIMEOUT(sharedWatcher_->state("a"), QStringLiteral("online"), 20000);
+    if (!shared_) {
+        shared_ = std::make_unique<Sites>();
+        QVERIFY(shared_->up());
     }
-    Watcher &watcher = *sharedWatcher_;
+    Watcher &watcher = shared_->watcher();
     const QString topic = "captionpub/v1/sites/a/result/" + (id.isEmpty() ? QStringLiteral("-") : id);
     const qsizetype before = watcher.on(topic).size();
     watcher.publish("captionpub/v1/sites/a/cmd", payload);
     QTRY_COMPARE_WITH_TIMEOUT(watcher.on(topic).size(), before + 1, 20000);
     QCOMPARE(Json(watcher.on(topic).last()), Result(id, "a", command, status, {message}, {}));
-    QVERIFY(sharedAgent_->running());
+    QVERIFY(shared_->agent().running());
 }
 
 void AgentRefusalsTest::badPayloadsReachNoLine()
 {
-    QVERIFY(sharedAgent_);
+    QVERIFY(shared_);
     // Still listening after all of them.
-    const CtlRun good = Ctl(PublishArgs(*sharedBroker_, {"--site", "a", "restart"}), BrokerRig::password(kDesk));
+    const CtlRun good = Ctl(PublishArgs(shared_->broker, {"--site", "a", "restart"}), BrokerRig::password(kDesk));
     QCOMPARE(good.out, QStringLiteral("a 0 操作完成\n"));
-    sharedAgent_->stop();
-    QVERIFY(SameFrames(SimLinesOfType(sharedSim_->finish(), "frame"), DryRunFrames({"restart"})));
-    sharedWatcher_.reset();
-    sharedAgent_.reset();
-    sharedBroker_.reset();
+    shared_->agent().stop();
+    QVERIFY(SameFrames(SimLinesOfType(shared_->sim().finish(), "frame"), DryRunFrames({"restart"})));
+    shared_.reset();
 }
 
 void AgentRefusalsTest::brokerCommandLineRefusals_data()

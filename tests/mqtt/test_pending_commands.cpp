@@ -178,13 +178,7 @@ void PendingCommandsTest::agentRunsWhatWasLeftFirst()
 
     Watcher watcher(broker);
     QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
-    mqtt::AgentOptions options;
-    options.broker = *mqtt::ParseBrokerUrl(broker.url());
-    options.broker.user = "a";
-    options.broker.password = BrokerRig::password("a");
-    options.site = "a";
-    options.line.home = home.path();
-    options.line.dryRun = true;
+    mqtt::AgentOptions options = DryRunAgentOptions(broker, home.path());
     QStringList log;
     options.log = [&](const QString &line) {
         if (!line.startsWith(QStringLiteral("已连接")))
