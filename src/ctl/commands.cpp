@@ -165,7 +165,7 @@ QString TextFromBytes(const QByteArray &bytes)
 std::optional<Stop> Runner::setUp()
 {
     if (!inv_.home.isEmpty())
-        qputenv("CAPTIONPUB_HOME", QFile::encodeName(inv_.home));
+        platform::setProgramFolder(inv_.home);
     programFolder_ = platform::programFolder();
     settings_ = std::make_unique<settings::SettingsStore>(platform::settingsFolder());
 

@@ -7,6 +7,7 @@
 #include "mqtt/remote_command.h"
 #include "mqtt/site_agent.h"
 #include "mqtt/topics.h"
+#include "platform/program_paths.h"
 #include "platform/stop_request.h"
 
 #include <QCoreApplication>
@@ -152,7 +153,7 @@ int RunAgent(const QStringList &args, ctl::Console &console)
         agentOptions.line.baud = devlink::BaudRateForIndex(*index);
     }
     if (!agentOptions.line.home.isEmpty())
-        qputenv("CAPTIONPUB_HOME", QFile::encodeName(agentOptions.line.home));
+        platform::setProgramFolder(agentOptions.line.home);
     agentOptions.log = [&console](const QString &text) { console.err(text); };
     SiteAgent agent(agentOptions);
     platform::OnStopRequest(QCoreApplication::instance(),

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -31,8 +32,31 @@ bool isInstalledCopy(const QString &exeFolder)
         || QFileInfo(dir.filePath(kInstalledHelp)).isDir();
 }
 
+namespace {
+struct ChosenFolder {
+    QString folder;
+    QByteArray inEnvironment;
+};
+ChosenFolder &chosenFolder()
+{
+    static ChosenFolder chosen;
+    return chosen;
+}
+} // namespace
+
+void setProgramFolder(const QString &folder)
+{
+    ChosenFolder &chosen = chosenFolder();
+    chosen.folder = folder;
+    chosen.inEnvironment = QFile::encodeName(folder);
+    qputenv("CAPTIONPUB_HOME", chosen.inEnvironment);
+}
+
 QString programFolder()
 {
+    const ChosenFolder &chosen = chosenFolder();
+    if (!chosen.folder.isEmpty() && qgetenv("CAPTIONPUB_HOME") == chosen.inEnvironment)
+        return QDir(chosen.folder).absolutePath();
     const QString forced = qEnvironmentVariable("CAPTIONPUB_HOME");
     if (!forced.isEmpty())
         return QDir(forced).absolutePath();

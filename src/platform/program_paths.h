@@ -11,6 +11,12 @@ namespace platform {
 // outlive an uninstall. Tests and scripts may set CAPTIONPUB_HOME to choose it.
 QString programFolder();
 
+// Chooses the program folder for this process (captionctl --home). The name
+// is kept as text: the environment of a Windows process holds 8-bit text in
+// the system's code page, which cannot carry every folder name. It is also
+// put into CAPTIONPUB_HOME, and a later change of that variable wins.
+void setProgramFolder(const QString &folder);
+
 // Whether the executable in exeFolder was put there by an installer: the
 // Windows installer leaves its uninstaller beside it, a Linux package puts
 // the help under ../share/captionpub.

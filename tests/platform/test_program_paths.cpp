@@ -44,6 +44,7 @@ private slots:
     void writableProgramFolderIsPortable();
     void installedCopyKeepsSettingsPerUser();
     void writableInstalledCopyKeepsSettingsPerUser();
+    void chosenFolderKeepsItsName();
 };
 
 namespace {
@@ -174,6 +175,24 @@ void ProgramPathsTest::writableInstalledCopyKeepsSettingsPerUser()
     QCOMPARE(platform::programFolderFor(bin), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     QFile::remove(QDir(bin).filePath("uninstall.exe"));
     QCOMPARE(platform::programFolderFor(bin), bin);
+}
+
+// captionctl --home: the folder is taken as text, whatever the system's code
+// page; a later change of CAPTIONPUB_HOME (a test, a script) still wins.
+void ProgramPathsTest::chosenFolderKeepsItsName()
+{
+    QTemporaryDir root;
+    const QString chosen = QDir(root.path()).filePath(QStringLiteral("用户/字幕 €"));
+    QVERIFY(QDir().mkpath(chosen));
+    platform::setProgramFolder(chosen);
+    QCOMPARE(platform::programFolder(), chosen);
+    QCOMPARE(platform::settingsFolder(), chosen + QStringLiteral("/savefiles"));
+
+    const QString other = QDir(root.path()).filePath(QStringLiteral("other"));
+    qputenv("CAPTIONPUB_HOME", QFile::encodeName(other));
+    QCOMPARE(platform::programFolder(), other);
+    qunsetenv("CAPTIONPUB_HOME");
+    QCOMPARE(platform::programFolder(), platform::programFolderFor(QCoreApplication::applicationDirPath()));
 }
 
 QTEST_GUILESS_MAIN(ProgramPathsTest)
