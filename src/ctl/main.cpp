@@ -4,9 +4,7 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
-#if CAPTIONCTL_BROKER_COMMANDS
 #include "mqtt/mqtt_command_line.h"
-#endif
 #include "platform/command_line.h"
 #include "platform/translations.h"
 #include "platform/windowless_drawing.h"
@@ -72,13 +70,11 @@ int main(int argc, char *argv[])
         console.out(QStringLiteral("captionctl " CAPTIONPUB_VERSION));
         return ctl::ExitOk;
     }
-#if CAPTIONCTL_BROKER_COMMANDS
     // The agent runs any command, logos and picture-text messages too.
     if (!args.isEmpty() && mqtt::IsMqttCommand(args.first())) {
         const auto app = MakeApplication(argc, argv, args.first() == QLatin1String("agent"));
         return mqtt::RunMqttCommandLine(args, console);
     }
-#endif
     const ctl::ParseResult parsed = ctl::ParseArguments(args);
     if (!parsed.invocation) {
         console.err(parsed.error);
