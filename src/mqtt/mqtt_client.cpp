@@ -1,5 +1,8 @@
 #include "mqtt/mqtt_client.h"
 
+#include "mqtt/library_path.h"
+
+#include <QFile>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
@@ -66,9 +69,19 @@ QString ConnectErrorText(int rc, bool fromBroker)
     default: break;
     }
     if (rc == MOSQ_ERR_ERRNO) {
-        if (errno == ECONNREFUSED)
+        const int error = errno;
+#ifdef Q_OS_WIN
+        // On Windows the library leaves Winsock's code in errno
+        // (WSAECONNREFUSED and the like), which strerror does not know.
+        constexpr int kWinsockConnectionRefused = 10061;
+        if (error == ECONNREFUSED || error == kWinsockConnectionRefused)
             return QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
-        return QString::fromLocal8Bit(strerror(errno));
+        return qt_error_string(error);
+#else
+        if (error == ECONNREFUSED)
+            return QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
+        return QString::fromLocal8Bit(strerror(error));
+#endif
     }
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
@@ -88,10 +101,8 @@ MqttClient::MqttClient(const BrokerOptions &broker, const QString &clientId, boo
     if (!broker_.user.isEmpty())
         mosquitto_username_pw_set(mosq_, Local(broker_.user).constData(),
                                   broker_.password.isEmpty() ? nullptr : Local(broker_.password).constData());
-    if (broker_.tls) {
-        mosquitto_tls_set(mosq_, OrNull(Local(broker_.caFile)), nullptr, OrNull(Local(broker_.certFile)),
-                          OrNull(Local(broker_.keyFile)), nullptr);
-    }
+    if (broker_.tls)
+        setupError_ = setUpTls();
     // Not in memory longer than needed.
     broker_.password.fill(QLatin1Char(' '));
     broker_.password.clear();
@@ -101,6 +112,24 @@ MqttClient::MqttClient(const BrokerOptions &broker, const QString &clientId, boo
         if (mosq_ && readNotifier_)
             afterLoop(mosquitto_loop_misc(mosq_));
     });
+}
+
+QString MqttClient::setUpTls()
+{
+    // The library would only say "invalid" and then talk plain TCP to the
+    // TLS port: the file that cannot be read is named here instead.
+    QByteArray names[3];
+    const QString files[3] = {broker_.caFile, broker_.certFile, broker_.keyFile};
+    for (int i = 0; i < 3; ++i) {
+        if (files[i].isEmpty())
+            continue;
+        QFile file(files[i]);
+        names[i] = LibraryPath(files[i]);
+        if (!file.open(QIODevice::ReadOnly) || names[i].isEmpty())
+            return (i == 2 ? kKeyFileText : kCertificateFileText).arg(files[i]);
+    }
+    const int rc = mosquitto_tls_set(mosq_, OrNull(names[0]), nullptr, OrNull(names[1]), OrNull(names[2]), nullptr);
+    return rc == MOSQ_ERR_SUCCESS ? QString() : ConnectErrorText(rc, false);
 }
 
 MqttClient::~MqttClient()
@@ -127,6 +156,10 @@ void MqttClient::connectNow()
 {
     if (stopped_)
         return;
+    if (!setupError_.isEmpty()) {
+        lost(setupError_);
+        return;
+    }
     mosquitto_property *properties = nullptr;
     if (persistent_)
         mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionExpirySeconds);

@@ -79,6 +79,7 @@ private:
     static void onSubscribe(mosquitto *, void *self, int mid, int count, const int *granted,
                             const mosquitto_property *);
 
+    QString setUpTls();
     void connectNow();
     void watchSocket();
     void unwatchSocket();
@@ -102,6 +103,7 @@ private:
     QTimer misc_;
     QString lastError_;
     QString refusal_;
+    QString setupError_;   // what stops every connection attempt
     struct Waiting {
         QString topic;
         QByteArray payload;
@@ -115,6 +117,8 @@ QString RefusalText(int reason);
 // Words for a connection refusal from the broker or a libmosquitto error.
 QString ConnectErrorText(int rc, bool fromBroker);
 
+inline const QString kCertificateFileText = QStringLiteral("无法读取证书文件：%1");
+inline const QString kKeyFileText = QStringLiteral("无法读取私钥文件：%1");
 inline const QString kConnectFailedText = QStringLiteral("无法连接消息代理 %1:%2：%3");
 
 } // namespace mqtt

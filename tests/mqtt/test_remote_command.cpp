@@ -1,6 +1,7 @@
 // The pieces of the site agent and the publisher that need no broker: the
 // broker URL, the back-off, the line options a command may not choose, a
-// command run on a dry-run line, the file of ran ids, the publisher's lines.
+// command run on a dry-run line, the file of ran ids, the publisher's lines,
+// the words for a connection that fails before any broker answers.
 
 #include "ctl/arguments.h"
 #include "mqtt/broker_options.h"
@@ -14,8 +15,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <mosquitto.h>
 
 class RemoteCommandTest : public QObject {
     Q_OBJECT
@@ -34,6 +39,11 @@ private slots:
     void ranCommandsSurviveADamagedLine();
     void publisherLines_data();
     void publisherLines();
+    void systemErrorWords_data();
+    void systemErrorWords();
+    void connectionRefusedOnLoopback();
+    void tlsFileUnreadable_data();
+    void tlsFileUnreadable();
 };
 
 void RemoteCommandTest::brokerUrl_data()
@@ -237,6 +247,114 @@ void RemoteCommandTest::publisherLines()
 {
     QFETCH(QJsonObject, result);
     QTEST(mqtt::ResultLine("north", result), "line");
+}
+
+void RemoteCommandTest::systemErrorWords_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("words");
+    const QString refused = QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
+    QTest::newRow("refused") << int(ECONNREFUSED) << refused;
+#ifdef Q_OS_WIN
+    // What libmosquitto leaves in errno on Windows: Winsock's codes.
+    QTest::newRow("refused, Winsock") << 10061 << refused;
+    QTest::newRow("timed out, Winsock") << 10060 << qt_error_string(10060);
+#else
+    QTest::newRow("timed out") << int(ETIMEDOUT) << QString::fromLocal8Bit(strerror(ETIMEDOUT));
+#endif
+}
+
+void RemoteCommandTest::systemErrorWords()
+{
+    QFETCH(int, error);
+    errno = error;
+    const QString words = mqtt::ConnectErrorText(MOSQ_ERR_ERRNO, false);
+    QTEST(words, "words");
+    QVERIFY2(!words.isEmpty() && !words.startsWith(QLatin1String("Unknown error")), qPrintable(words));
+}
+
+namespace {
+
+// A loopback port nobody listens on.
+quint16 ClosedPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+// The errors of one connection attempt made by the library, as the agent and
+// the publisher make it; a refused TCP connection ends it at once.
+QStringList AttemptErrors(const mqtt::BrokerOptions &broker)
+{
+    mqtt::MqttClient client(broker, QStringLiteral("attempt-test"), false);
+    client.setReconnect(false);
+    QStringList errors;
+    QObject::connect(&client, &mqtt::MqttClient::disconnected, [&errors](const QString &error) { errors.append(error); });
+    client.start();
+    if (client.isConnected() || client.lastError() != errors.value(0))
+        errors.append(QStringLiteral("connected, or another last error: ") + client.lastError());
+    return errors;
+}
+
+mqtt::BrokerOptions Loopback(quint16 port, bool tls)
+{
+    mqtt::BrokerOptions broker;
+    broker.host = QStringLiteral("127.0.0.1");
+    broker.port = port;
+    broker.tls = tls;
+    return broker;
+}
+
+const QString kRefusedWords = QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
+
+} // namespace
+
+void RemoteCommandTest::connectionRefusedOnLoopback()
+{
+    const quint16 port = ClosedPort();
+    QVERIFY(port != 0);
+    QCOMPARE(AttemptErrors(Loopback(port, false)), QStringList{kRefusedWords});
+}
+
+void RemoteCommandTest::tlsFileUnreadable_data()
+{
+    QTest::addColumn<QString>("ca");
+    QTest::addColumn<QString>("cert");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("CA missing") << "missing.crt" << "" << "" << mqtt::kCertificateFileText.arg("%1/missing.crt");
+    QTest::newRow("client certificate missing") << "ca.crt" << "missing.crt" << "client.key"
+                                                << mqtt::kCertificateFileText.arg("%1/missing.crt");
+    QTest::newRow("key missing") << "ca.crt" << "client.crt" << "missing.key" << mqtt::kKeyFileText.arg("%1/missing.key");
+    QTest::newRow("CA is a folder") << "证书" << "" << "" << mqtt::kCertificateFileText.arg("%1/证书");
+    // The files are there: the attempt gets as far as the TCP connection.
+    QTest::newRow("all there") << "ca.crt" << "client.crt" << "client.key" << kRefusedWords;
+    QTest::newRow("CA in a Chinese folder") << "证书/根证书.crt" << "" << "" << kRefusedWords;
+}
+
+// The library would take an unreadable file as "invalid" and then speak
+// plain TCP to the TLS port; the file is named before any attempt.
+void RemoteCommandTest::tlsFileUnreadable()
+{
+    QFETCH(QString, ca);
+    QFETCH(QString, cert);
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("证书")));
+    for (const char *name : {"ca.crt", "client.crt", "client.key", "证书/根证书.crt"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n");
+    }
+    const quint16 port = ClosedPort();
+    QVERIFY(port != 0);
+    mqtt::BrokerOptions broker = Loopback(port, true);
+    const auto inDir = [&dir](const QString &name) { return name.isEmpty() ? name : dir.filePath(name); };
+    broker.caFile = inDir(ca);
+    broker.certFile = inDir(cert);
+    broker.keyFile = inDir(key);
+    QCOMPARE(AttemptErrors(broker), QStringList{error.contains(QLatin1String("%1")) ? error.arg(dir.path()) : error});
 }
 
 QTEST_GUILESS_MAIN(RemoteCommandTest)
