@@ -70,16 +70,27 @@ QString ConnectErrorText(int rc, bool fromBroker)
     }
     if (rc == MOSQ_ERR_ERRNO) {
         const int error = errno;
+        // On Windows the library leaves Winsock's code in errno, which the C
+        // library has no words for; the usual ones are worded here for both.
+        struct Known {
+            int posix;
+            int winsock;
+            const char16_t *words;
+        };
+        static const Known known[] = {
+            {ECONNREFUSED, 10061, u"连接被拒绝：代理没有运行，或端口不对"},
+            {ETIMEDOUT, 10060, u"连接超时：代理所在的主机没有应答"},
+            {EHOSTUNREACH, 10065, u"无法到达代理所在的主机"},
+            {ENETUNREACH, 10051, u"无法到达代理所在的网络"},
+            {ECONNRESET, 10054, u"连接被对方重置"},
+        };
+        for (const Known &k : known) {
+            if (error == k.posix || error == k.winsock)
+                return QString::fromUtf16(k.words);
+        }
 #ifdef Q_OS_WIN
-        // On Windows the library leaves Winsock's code in errno
-        // (WSAECONNREFUSED and the like), which strerror does not know.
-        constexpr int kWinsockConnectionRefused = 10061;
-        if (error == ECONNREFUSED || error == kWinsockConnectionRefused)
-            return QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
         return qt_error_string(error);
 #else
-        if (error == ECONNREFUSED)
-            return QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
         return QString::fromLocal8Bit(strerror(error));
 #endif
     }

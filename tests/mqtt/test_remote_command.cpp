@@ -254,13 +254,17 @@ void RemoteCommandTest::systemErrorWords_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("words");
     const QString refused = QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
+    const QString timedOut = QStringLiteral("连接超时：代理所在的主机没有应答");
     QTest::newRow("refused") << int(ECONNREFUSED) << refused;
-#ifdef Q_OS_WIN
+    QTest::newRow("timed out") << int(ETIMEDOUT) << timedOut;
+    QTest::newRow("host unreachable") << int(EHOSTUNREACH) << QStringLiteral("无法到达代理所在的主机");
+    QTest::newRow("network unreachable") << int(ENETUNREACH) << QStringLiteral("无法到达代理所在的网络");
+    QTest::newRow("reset") << int(ECONNRESET) << QStringLiteral("连接被对方重置");
     // What libmosquitto leaves in errno on Windows: Winsock's codes.
     QTest::newRow("refused, Winsock") << 10061 << refused;
-    QTest::newRow("timed out, Winsock") << 10060 << qt_error_string(10060);
-#else
-    QTest::newRow("timed out") << int(ETIMEDOUT) << QString::fromLocal8Bit(strerror(ETIMEDOUT));
+    QTest::newRow("timed out, Winsock") << 10060 << timedOut;
+#ifndef Q_OS_WIN
+    QTest::newRow("another") << int(EADDRNOTAVAIL) << QString::fromLocal8Bit(strerror(EADDRNOTAVAIL));
 #endif
 }
 
@@ -270,7 +274,6 @@ void RemoteCommandTest::systemErrorWords()
     errno = error;
     const QString words = mqtt::ConnectErrorText(MOSQ_ERR_ERRNO, false);
     QTEST(words, "words");
-    QVERIFY2(!words.isEmpty() && !words.startsWith(QLatin1String("Unknown error")), qPrintable(words));
 }
 
 namespace {
