@@ -13,9 +13,12 @@
 // so it includes Wine's start of a process (its loader, the DLLs, the
 // connection to a wineserver already running), which both sides pay alike.
 // COM1 is this captionsim's TCP port: Wine hands a pseudo-terminal's answers
-// over a probe late. Times come on the wall clock (see StartupProbe).
+// over a probe late. Times come on the wall clock (see StartupProbe). A
+// fourth launch, of this program to its main only, shows how much of each
+// figure is Wine's start of a process rather than the program's own work.
 //   bench_startup --wine <windows build folder> <offscreen|windows> [rounds]
 
+#include "platform/process_memory.h"
 #include "shell/main_window.h"
 #include "ratio_line.h"
 #include "widgets/startup_probe.h"
@@ -136,19 +139,18 @@ struct Device {
     }
 };
 
-// Launches of captionpub and the two bare windows, in turn, round after round.
-bool Measure(int rounds, const std::function<bool(int which, Launch &)> &launch, Series &bare, Series &chinese,
-             Series &program)
+// Launches of each program in turn, round after round.
+bool Measure(int rounds, QList<Series> &series, const std::function<bool(int which, Launch &)> &launch)
 {
     for (int round = 0; round < rounds; ++round) {
-        Launch a, b, c;
-        if (!launch(0, a) || !launch(1, b) || !launch(2, c)) {
-            std::fprintf(stderr, "a launch did not report its start-up\n");
-            return false;
+        for (int which = 0; which < series.size(); ++which) {
+            Launch one;
+            if (!launch(which, one)) {
+                std::fprintf(stderr, "a launch did not report its start-up\n");
+                return false;
+            }
+            series[which].add(one);
         }
-        bare.add(a);
-        chinese.add(b);
-        program.add(c);
     }
     return true;
 }
@@ -173,22 +175,24 @@ int Wine(const QString &windowsBuild, const QString &platform, int rounds)
     const auto launch = [&](int which, Launch &out) {
         if (which == 2)
             return RunOnce(QStringLiteral("wine"), QStringList{programExe} + platformArguments, programEnv, out, true);
-        return RunOnce(QStringLiteral("wine"),
-                       QStringList{bareExe, which == 0 ? QStringLiteral("--bare") : QStringLiteral("--bare-chinese")}
-                           + platformArguments,
+        static const char *const bareModes[] = {"--bare", "--bare-chinese", "", "--entered"};
+        return RunOnce(QStringLiteral("wine"), QStringList{bareExe, QString::fromLatin1(bareModes[which])} + platformArguments,
                        env, out, true);
     };
     // The first launches fill the caches; they are not counted.
-    Series bare, chinese, program;
-    if (!Measure(1, launch, bare, chinese, program))
+    QList<Series> runs(4);   // bare, with Chinese, captionpub.exe, Wine's start of a process
+    if (!Measure(1, runs, launch))
         return 1;
-    bare = chinese = program = Series();
-    if (!Measure(rounds, launch, bare, chinese, program))
+    runs = QList<Series>(4);
+    if (!Measure(rounds, runs, launch))
         return 1;
+    const Series &bare = runs[0], &chinese = runs[1], &program = runs[2];
+    const double entered = Median(runs[3].shown);
 
     const QByteArray p = platform.toLatin1();
     std::printf("start-up under Wine over %d launches each (medians), platform %s, from the wine command on\n", rounds,
                 p.constData());
+    std::printf("  to main of the bare program (Wine's start of a process, the Qt DLLs loaded): %.1f ms\n", entered);
     std::printf("  bare Qt window:  shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB\n", Median(bare.shown),
                 Median(bare.input), Median(bare.peak));
     std::printf("  with Chinese:    shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB\n", Median(chinese.shown),
@@ -207,6 +211,9 @@ int Wine(const QString &windowsBuild, const QString &platform, int rounds)
           "launch to shown window, captionpub.exe / bare Qt window with a line of Chinese");
     ratio("input_chinese", Median(program.input) / Median(chinese.input),
           "launch to keys taken at once, captionpub.exe / bare Qt window with a line of Chinese");
+    if (Median(program.shown) > entered && Median(chinese.shown) > entered)
+        ratio("shown_chinese_after_main", (Median(program.shown) - entered) / (Median(chinese.shown) - entered),
+              "the same without the bare program's launch to main");
     ratio("peak_memory_chinese", Median(program.peak) / Median(chinese.peak),
           "peak working set, captionpub.exe / bare Qt window with a line of Chinese");
     return 0;
@@ -216,6 +223,15 @@ int Wine(const QString &windowsBuild, const QString &platform, int rounds)
 
 int main(int argc, char *argv[])
 {
+    // Reports at once and leaves: how long a launch takes to get here, the
+    // part of a start-up no program's own work is in.
+    if (argc > 1 && qstrcmp(argv[1], "--entered") == 0) {
+        const qint64 us = qgetenv("CAPTIONPUB_STARTUP_PROBE") == "wall" ? widgets::StartupProbe::wallUs()
+                                                                          : widgets::StartupProbe::nowUs();
+        std::printf("startup shown_us=%lld input_us=%lld peak_kb=%lld keys=0 late=0\n", static_cast<long long>(us),
+                    static_cast<long long>(us), static_cast<long long>(platform::ProcessMemoryKb("VmHWM")));
+        return 0;
+    }
     if (argc > 1 && qstrcmp(argv[1], "--bare") == 0)
         return Bare(argc, argv, false);
     if (argc > 1 && qstrcmp(argv[1], "--bare-chinese") == 0)
@@ -242,38 +258,38 @@ int main(int argc, char *argv[])
     QProcessEnvironment programEnv = env;
     programEnv.insert(QStringLiteral("CAPTIONPUB_HOME"), device.home.path());
 
-    Series bareRuns, chineseRuns, programRuns;
+    QList<Series> runs(3);   // bare, with Chinese, captionpub
     const auto launch = [&](int which, Launch &out) {
         if (which == 2)
             return RunOnce(binDir + QStringLiteral("/captionpub"), {}, programEnv, out);
         return RunOnce(QCoreApplication::applicationFilePath(),
                        {which == 0 ? QStringLiteral("--bare") : QStringLiteral("--bare-chinese")}, env, out);
     };
-    if (!Measure(rounds, launch, bareRuns, chineseRuns, programRuns))
+    if (!Measure(rounds, runs, launch))
         return 1;
 
     std::printf("start-up over %d launches each (medians), platform %s\n", rounds,
                 qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))));
-    std::printf("  bare Qt window:  shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB\n", Median(bareRuns.shown),
-                Median(bareRuns.input), Median(bareRuns.peak));
-    std::printf("  with Chinese:    shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB\n", Median(chineseRuns.shown),
-                Median(chineseRuns.input), Median(chineseRuns.peak));
+    std::printf("  bare Qt window:  shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB\n", Median(runs[0].shown),
+                Median(runs[0].input), Median(runs[0].peak));
+    std::printf("  with Chinese:    shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB\n", Median(runs[1].shown),
+                Median(runs[1].input), Median(runs[1].peak));
     std::printf("  captionpub:      shown %.1f ms, keys taken from %.1f ms, peak %.1f MiB (%d keys held back)\n",
-                Median(programRuns.shown), Median(programRuns.input), Median(programRuns.peak), programRuns.late);
+                Median(runs[2].shown), Median(runs[2].input), Median(runs[2].peak), runs[2].late);
     std::printf("ratio startup_shown %.2f launch to shown window, captionpub / bare Qt window\n",
-                Median(programRuns.shown) / Median(bareRuns.shown));
+                Median(runs[2].shown) / Median(runs[0].shown));
     std::printf("ratio startup_input %.2f launch to keys taken at once, captionpub / bare Qt window\n",
-                Median(programRuns.input) / Median(bareRuns.input));
+                Median(runs[2].input) / Median(runs[0].input));
     std::printf("ratio startup_peak_memory %.2f peak resident memory, captionpub / bare Qt window\n",
-                Median(programRuns.peak) / Median(bareRuns.peak));
+                Median(runs[2].peak) / Median(runs[0].peak));
     std::printf("ratio startup_shown_chinese %.2f launch to shown window, captionpub / bare Qt window with a line "
                 "of Chinese\n",
-                Median(programRuns.shown) / Median(chineseRuns.shown));
+                Median(runs[2].shown) / Median(runs[1].shown));
     std::printf("ratio startup_input_chinese %.2f launch to keys taken at once, captionpub / bare Qt window with a "
                 "line of Chinese\n",
-                Median(programRuns.input) / Median(chineseRuns.input));
+                Median(runs[2].input) / Median(runs[1].input));
     std::printf("ratio startup_peak_memory_chinese %.2f peak resident memory, captionpub / bare Qt window with a "
                 "line of Chinese\n",
-                Median(programRuns.peak) / Median(chineseRuns.peak));
+                Median(runs[2].peak) / Median(runs[1].peak));
     return 0;
 }
