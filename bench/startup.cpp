@@ -139,11 +139,14 @@ struct Device {
     }
 };
 
-// Launches of each program in turn, round after round.
+// Launches of each program in turn, round after round. Each round begins
+// with the next program, so that none always follows the same one (under
+// Wine a launch right after captionpub.exe's exit starts slower).
 bool Measure(int rounds, QList<Series> &series, const std::function<bool(int which, Launch &)> &launch)
 {
     for (int round = 0; round < rounds; ++round) {
-        for (int which = 0; which < series.size(); ++which) {
+        for (int turn = 0; turn < series.size(); ++turn) {
+            const int which = int((round + turn) % series.size());
             Launch one;
             if (!launch(which, one)) {
                 std::fprintf(stderr, "a launch did not report its start-up\n");
