@@ -26,7 +26,8 @@ bool StartupProbe::wanted()
 }
 
 StartupProbe::StartupProbe(QWidget *window, int observeMs)
-    : QObject(window), window_(window), observeMs_(observeMs)
+    : QObject(window), window_(window), observeMs_(observeMs),
+      wall_(qgetenv("CAPTIONPUB_STARTUP_PROBE") == "wall")
 {
     qApp->installEventFilter(this);
 }
@@ -44,10 +45,22 @@ qint64 StartupProbe::nowUs()
         .count();
 }
 
+qint64 StartupProbe::wallUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 StartupProbe::now() const
+{
+    return wall_ ? wallUs() : nowUs();
+}
+
 bool StartupProbe::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && shownUs_ == 0 && watched == window_) {
-        shownUs_ = nowUs();
+        shownUs_ = now();
         // Typing starts once this paint is through.
         QTimer::singleShot(0, this, [this] { firstPaint(); });
         return false;
@@ -55,7 +68,7 @@ bool StartupProbe::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == kProbeKey) {
         const int index = static_cast<QKeyEvent *>(event)->text().toInt();
         if (index >= 0 && index < deliveredUs_.size() && deliveredUs_[index] == 0)
-            deliveredUs_[index] = nowUs();
+            deliveredUs_[index] = now();
         return true;
     }
     if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == kProbeKey)
@@ -80,7 +93,7 @@ void StartupProbe::typeProbeKey()
         return;
     QWidget *target = window_->focusWidget() ? window_->focusWidget() : window_.data();
     const int index = int(postedUs_.size());
-    postedUs_ << nowUs();
+    postedUs_ << now();
     deliveredUs_ << 0;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, kProbeKey, Qt::NoModifier,
                                                       QString::number(index)));
@@ -96,7 +109,7 @@ void StartupProbe::finish()
     // window promptly; a key held back or refused later moves it on.
     qint64 inputUs = 0;
     int late = 0;
-    const qint64 endUs = nowUs();
+    const qint64 endUs = now();
     for (int i = 0; i < postedUs_.size(); ++i) {
         if (deliveredUs_[i] == 0 && endUs - postedUs_[i] <= kPromptUs)
             break;   // typed too recently to tell

@@ -3,7 +3,10 @@
 // benchmark outside it: when the window first paints, from when on it takes
 // the keyboard without delay, and the peak memory by then. Times are on the
 // monotonic clock in microseconds, so the launching process can subtract its
-// own start time. Only active when the environment asks for it.
+// own start time; CAPTIONPUB_STARTUP_PROBE=wall puts them on the wall clock
+// instead, the one clock a program under Wine shares with a Linux launcher
+// (Wine's monotonic clock runs from another source). Only active when the
+// environment asks for it.
 
 #include <QList>
 #include <QObject>
@@ -27,6 +30,8 @@ public:
 
     // Microseconds on the monotonic clock.
     static qint64 nowUs();
+    // Microseconds since the epoch on the wall clock.
+    static qint64 wallUs();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,9 +40,11 @@ private:
     void firstPaint();
     void typeProbeKey();
     void finish();
+    qint64 now() const;
 
     QPointer<QWidget> window_;
     int observeMs_;
+    bool wall_ = false;
     qint64 shownUs_ = 0;
     QList<qint64> postedUs_;     // when each probe key was typed
     QList<qint64> deliveredUs_;  // when it reached the window (0: never)
