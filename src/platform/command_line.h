@@ -12,7 +12,9 @@ namespace platform {
 QStringList CommandLineArguments(int argc, char *argv[]);
 
 // The programs write UTF-8 to the console; a Windows console is told so
-// (it would read the bytes in its own code page otherwise).
+// (it would read the bytes in its own code page otherwise). The windowed
+// program, which has no console of its own on Windows, writes to the one it
+// was started from.
 void UseUtf8Console();
 
 } // namespace platform

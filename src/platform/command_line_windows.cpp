@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+
 namespace platform {
 
 QStringList CommandLineArguments(int argc, char *argv[])
@@ -22,6 +24,16 @@ QStringList CommandLineArguments(int argc, char *argv[])
 
 void UseUtf8Console()
 {
+    // A windowed program has no console of its own: its text goes to the one
+    // it was started from, unless its output already goes somewhere (a pipe,
+    // a file).
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const bool hasOutput = out != nullptr && out != INVALID_HANDLE_VALUE &&
+                           ::GetFileType(out) != FILE_TYPE_UNKNOWN;
+    if (!hasOutput && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
     ::SetConsoleOutputCP(CP_UTF8);
 }
 
