@@ -7,6 +7,7 @@
 #include "link/traffic_log_file.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
+#include "platform/font_faces.h"
 #include "platform/program_paths.h"
 #include "platform/text_files.h"
 #include "platform/translations.h"
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // Read while the application object connects to the display.
+    platform::FontConfigurationReader fontConfiguration;
     QApplication app(argc, argv);
     platform::installQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("captionpub"));
@@ -72,6 +75,7 @@ int main(int argc, char *argv[])
     // be written leaves the log off and the program working.
     deviceLink.trafficLog().openFile(devlink::TrafficLogFolder(settings.folder()));
 
+    fontConfiguration.wait();   // the window measures its texts from the start
     shell::MainWindow window(deviceLink, clock, dialogs, settings, programFolder);
     dialogs.setParent(&window);
     // For the start-up benchmark: reports when the window painted and took

@@ -10,4 +10,7 @@ QStringList SongFaceFamilies()
             QStringLiteral("微软雅黑"), QStringLiteral("SimHei")};
 }
 
+// Windows' fonts are read by the system, not by the program.
+FontConfigurationReader::FontConfigurationReader() = default;
+
 } // namespace platform

@@ -124,6 +124,9 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
     setWindowTitle(kDefaultTitle);
     setFixedSize(fixedClientSize());
 
+    // Form2 first: its splash lines are drawn while the rest is built.
+    secondary_ = new widgets::SecondaryWindow(this);
+
     blocker_ = new widgets::InputBlocker(this);
     overlay_ = new widgets::StatusOverlay(clock, this);
     context_ = std::make_unique<operation::OperationContext>(
@@ -144,7 +147,6 @@ MainWindow::MainWindow(devlink::DeviceLink &link, platform::Clock &clock, platfo
 
     settings_.setOnWriteFailure([this](const QString &folder) { settingsNotWritable(folder); });
 
-    secondary_ = new widgets::SecondaryWindow(this);
     // Whoever held the window while Form2 showed a report is done now.
     secondary_->setOnClosed([this] { holdForReport(false); });
     onSplash_ = [this](bool on) { on ? secondary_->showSplash() : secondary_->hideSplash(); };

@@ -1,6 +1,7 @@
 #include "widgets/secondary_window.h"
 
 #include "platform/font_faces.h"
+#include "widgets/prepared_label.h"
 #include "widgets/twips.h"
 
 #include <QCloseEvent>
@@ -37,26 +38,38 @@ SecondaryWindow::SecondaryWindow(QWidget *owner)
     setObjectName(QStringLiteral("Form2"));
 
     const int labelWidth = kSplashWidthTwips - frameTwips().width() - 2 * 120;
-    welcome_ = new QLabel(kSplashWelcomeText, this);
+    welcome_ = new PreparedLabel(kSplashWelcomeText, this);
     welcome_->setObjectName(QStringLiteral("welcomeLabel"));
     welcome_->setFont(songFont(22, true));
     welcome_->setAlignment(Qt::AlignCenter);
     welcome_->setGeometry(twipsRect(120, 360, labelWidth, 720));
 
-    loading_ = new QLabel(kSplashLoadingText, this);
+    loading_ = new PreparedLabel(kSplashLoadingText, this);
     loading_->setObjectName(QStringLiteral("loadingLabel"));
     loading_->setFont(songFont(12, false));
     loading_->setAlignment(Qt::AlignCenter);
     loading_->setGeometry(twipsRect(120, 1320, labelWidth, 420));
 
+    // Its face is set when text first goes in: set on the hidden box now, it
+    // would load the face at once to lay out the empty text.
     textBox_ = new QPlainTextEdit(this);
     textBox_->setObjectName(QStringLiteral("RichTextBox1"));
     textBox_->setReadOnly(true);
-    textBox_->setFont(songFont(9, false));
     textBox_->move(twips(textBoxPlaceTwips().x()), twips(textBoxPlaceTwips().y()));
     textBox_->hide();
 
     setOuterSizeTwips(kSplashWidthTwips, kSplashHeightTwips);
+    // The splash is the program's first window: its lines are drawn while
+    // the main window is built.
+    PreparedLabel::prepare({welcome_, loading_});
+}
+
+void SecondaryWindow::useTextFace()
+{
+    if (textFaceSet_)
+        return;
+    textFaceSet_ = true;
+    textBox_->setFont(songFont(9, false));
 }
 
 void SecondaryWindow::setOuterSizeTwips(int widthTwips, int heightTwips)
@@ -73,6 +86,7 @@ void SecondaryWindow::ShowTextWindow(const QString &title, const QString &text, 
     hideView();
     welcome_->hide();
     loading_->hide();
+    useTextFace();
     textBox_->resize(twips(boxWidthTwips), twips(boxHeightTwips));
     textBox_->show();
     setOuterSizeTwips(windowWidthTwips, windowHeightTwips);
@@ -164,6 +178,13 @@ void SecondaryWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void SecondaryWindow::showEvent(QShowEvent *event)
+{
+    if (textBox_->isVisibleTo(this))
+        useTextFace();
+    QWidget::showEvent(event);
 }
 
 void SecondaryWindow::closeEvent(QCloseEvent *event)

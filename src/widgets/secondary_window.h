@@ -9,10 +9,11 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QPlainTextEdit;
 
 namespace widgets {
+
+class PreparedLabel;
 
 class SecondaryWindow : public QWidget {
 public:
@@ -54,6 +55,7 @@ public:
     static QPoint textBoxPlaceTwips() { return QPoint(120, 120); }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Escape closes it, as the operator closes any report or help window.
     void keyPressEvent(QKeyEvent *event) override;
@@ -62,10 +64,13 @@ private:
     void hideView();
     void setOuterSizeTwips(int widthTwips, int heightTwips);
     void centreOnOwner();
+    // The text box's Song face, set before the box first shows.
+    void useTextFace();
 
-    QLabel *welcome_;
-    QLabel *loading_;
+    PreparedLabel *welcome_;
+    PreparedLabel *loading_;
     QPlainTextEdit *textBox_;
+    bool textFaceSet_ = false;
     QWidget *view_ = nullptr;
     std::function<void()> onClosed_;
 };

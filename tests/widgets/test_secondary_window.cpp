@@ -1,6 +1,8 @@
 // The secondary window: the text view's sizes, title and lines, that it does
 // not block, what closing it does, and the splash.
 
+#include "platform/font_faces.h"
+#include "widgets/prepared_label.h"
 #include "widgets/secondary_window.h"
 #include "widgets/twips.h"
 
@@ -63,7 +65,10 @@ private slots:
     void escapeCloses();
     void reportPlace();
     void splash();
+    void splashLinesDrawnAhead();
     void splashGivesWayToText();
+    void textBoxInTheSongFace_data();
+    void textBoxInTheSongFace();
 };
 
 void SecondaryWindowTest::textWindowSizes_data()
@@ -244,6 +249,18 @@ void SecondaryWindowTest::splash()
     keepPicture(form, QStringLiteral("secondary_window_splash"));
 }
 
+void SecondaryWindowTest::splashLinesDrawnAhead()
+{
+    // Drawn while the main window is built; the splash's first paint copies them.
+    widgets::SecondaryWindow form(nullptr);
+    form.showSplash();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const char *name : {"welcomeLabel", "loadingLabel"}) {
+        auto *line = form.findChild<widgets::PreparedLabel *>(QString::fromLatin1(name));
+        QVERIFY2(line && line->paintsPreparedPicture(), name);
+    }
+}
+
 void SecondaryWindowTest::splashGivesWayToText()
 {
     widgets::SecondaryWindow form(nullptr);
@@ -253,6 +270,41 @@ void SecondaryWindowTest::splashGivesWayToText()
     QVERIFY(!form.findChild<QLabel *>(QStringLiteral("welcomeLabel"))->isVisible());
     QVERIFY(!form.findChild<QLabel *>(QStringLiteral("loadingLabel"))->isVisible());
     QVERIFY(form.textBox()->isVisible());
+}
+
+void SecondaryWindowTest::textBoxInTheSongFace_data()
+{
+    QTest::addColumn<bool>("afterView");   // a view showed, the window closed, then shown again
+    QTest::newRow("text") << false;
+    QTest::newRow("shown again after a view") << true;
+}
+
+void SecondaryWindowTest::textBoxInTheSongFace()
+{
+    // The face is set when the box first shows, not when it is made; it
+    // must still be there for the box's first text.
+    QFETCH(bool, afterView);
+    widgets::SecondaryWindow form(nullptr);
+    if (afterView) {
+        QWidget view;
+        form.ShowView(&view, QStringLiteral("恢复出厂设置"), QPoint(120, 120), 4000, 3000);
+        QVERIFY(!form.textBox()->isVisible());
+        form.close();
+        view.setParent(nullptr);
+        form.show();
+    } else {
+        form.ShowTextWindow(QString(), kReport, 4500, 5000, 5300, 5200);
+    }
+    QPlainTextEdit *box = form.textBox();
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->font().families(), platform::SongFaceFamilies());
+    QCOMPARE(box->font().pointSize(), 9);
+    QVERIFY(!box->font().bold());
+    QCOMPARE(box->document()->defaultFont(), box->font());
+    if (!afterView) {
+        const QTextBlock first = box->document()->firstBlock();
+        QCOMPARE(first.layout()->lineAt(0).height(), QFontMetricsF(box->font()).height());
+    }
 }
 
 QTEST_MAIN(SecondaryWindowTest)
