@@ -43,7 +43,10 @@ QStringList ChildLines(bool ahead)
                 {ahead ? QStringLiteral("--list-ahead") : QStringLiteral("--list")});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return {};
-    return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // A Windows child's standard output ends its lines in CR LF.
+    return QString::fromUtf8(child.readAllStandardOutput())
+        .remove(QLatin1Char('\r'))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
