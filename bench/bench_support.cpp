@@ -158,11 +158,26 @@ ThreadTimes ThreadTimesNow()
     QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
     if (stat.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() >= 2)
+        if (fields.size() >= 3) {
             times.waitingUs = fields.at(1).toLongLong() / 1000;
+            times.slices = fields.at(2).trimmed().toLongLong();
+        }
     }
 #endif
     return times;
+}
+
+double MonotonicSeconds()
+{
+#ifdef Q_OS_LINUX
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+#else
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference() / 1e3;
+#endif
 }
 
 } // namespace bench

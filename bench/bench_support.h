@@ -78,8 +78,13 @@ private:
 struct ThreadTimes {
     qint64 cpuUs = 0;
     qint64 waitingUs = 0;
+    qint64 slices = 0;   // times it was put on a CPU
 };
 ThreadTimes ThreadTimesNow();
+
+// The system's monotonic clock in seconds, as `perf record -k CLOCK_MONOTONIC`
+// stamps its samples: finds a gap in a profile.
+double MonotonicSeconds();
 
 // The window's real paints: a timer asks for a repaint every intervalMs and
 // the window's paint events are timed, in nanoseconds since the watch began.

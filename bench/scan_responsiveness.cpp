@@ -114,9 +114,9 @@ int main(int argc, char *argv[])
         if (probing)
             longestProbing = std::max(longestProbing, gap);
         if (gap > 13 && qEnvironmentVariableIsSet("BENCH_GAPS"))
-            std::fprintf(stderr, "gap %lld ms ending at %lld ms: %.1f ms on the CPU, %.1f ms waiting for one\n",
+            std::fprintf(stderr, "gap %lld ms ending at %lld ms (monotonic %.6f s): %.1f ms on the CPU, %.1f ms waiting for one\n",
                          static_cast<long long>(gap), static_cast<long long>(scanTime.elapsed()),
-                         spent.cpuUs / 1000.0, spent.waitingUs / 1000.0);
+                         bench::MonotonicSeconds(), spent.cpuUs / 1000.0, spent.waitingUs / 1000.0);
         over20 += gap > 20;
         over50 += gap > 50;
         ++ticks;
@@ -128,6 +128,7 @@ int main(int argc, char *argv[])
 
     bench::PaintWatch paints(window);
     const qint64 paintFrom = paints.nowNs();
+    const bench::ThreadTimes startTimes = bench::ThreadTimesNow();
     scanTime.start();
     sinceTick.start();
     painter.start(10);
@@ -138,6 +139,7 @@ int main(int argc, char *argv[])
     });
     painter.stop();
     const qint64 paintTo = paints.nowNs();
+    const bench::ThreadTimes scanTimes = bench::ThreadTimesNow();
     const double seconds = scanTime.nsecsElapsed() / 1e9;
     progress.finish();
     sim.terminate();
@@ -155,6 +157,9 @@ int main(int argc, char *argv[])
     std::printf("window thread: longest gap %.1f ms on the CPU, %.1f ms waiting for one (the machine's load); "
                 "busiest 10 ms tick %.1f ms on the CPU\n",
                 longestTimes.cpuUs / 1000.0, longestTimes.waitingUs / 1000.0, busiestTickUs / 1000.0);
+    std::printf("window thread over the scan: %.2f s on the CPU, %.2f s waiting for one, %lld wake-ups\n",
+                (scanTimes.cpuUs - startTimes.cpuUs) / 1e6, (scanTimes.waitingUs - startTimes.waitingUs) / 1e6,
+                static_cast<long long>(scanTimes.slices - startTimes.slices));
     const double noPaint = paints.longestGapMs(paintFrom, paintTo);
     {
         // The same for the longest time without painting, from the ticks around it.
