@@ -3,7 +3,10 @@
 // before it acknowledges) and the parameter readback trying the rates. Runs
 // against captionsim on a pseudo-terminal at wire speed with the real clock;
 // a 10 ms timer ticks and the window is asked to repaint every 10 ms. Prints
-// the longest gap between the ticks and between the window's paints for each.
+// the longest gap between the ticks and between the window's paints for each,
+// with the window thread's own CPU time and its wait for a CPU (the
+// machine's load) in the longest gap. BENCH_GAPS=1 lists every gap near a
+// frame on stderr.
 //
 //   bench_maintenance_responsiveness [erase ms (default 3000)] [captionsim]
 
@@ -35,8 +38,23 @@ struct Gaps {
     int ticks = 0;
     double seconds = 0;
     double noPaintMs = 0;   // the longest time between the window's paints
+    double noPaintEndS = 0; // when it ended, from the start
     int paints = 0;
+    // The window thread's own work and its wait for a CPU in the longest
+    // gap between ticks, and over the whole run.
+    bench::ThreadTimes longestTimes;
+    bench::ThreadTimes total;
 };
+
+void PrintGaps(const Gaps &gaps)
+{
+    std::printf("  window: longest time without painting %.1f ms (ending %.3f s in; %d paints)\n", gaps.noPaintMs,
+                gaps.noPaintEndS, gaps.paints);
+    std::printf("  window thread: longest gap between ticks %.1f ms on the CPU, %.1f ms waiting for one; "
+                "over the run %.2f s on the CPU, %.2f s waiting, %lld wake-ups\n",
+                gaps.longestTimes.cpuUs / 1000.0, gaps.longestTimes.waitingUs / 1000.0, gaps.total.cpuUs / 1e6,
+                gaps.total.waitingUs / 1e6, static_cast<long long>(gaps.total.slices));
+}
 
 // Runs work with a 10 ms timer ticking and the window repainting; the
 // longest gap between ticks and between paints.
@@ -48,8 +66,21 @@ Gaps Measure(QWidget &window, const std::function<void()> &work)
     QElapsedTimer sinceTick, total;
     QTimer painter;
     painter.setTimerType(Qt::PreciseTimer);
+    const bench::ThreadTimes first = bench::ThreadTimesNow();
+    bench::ThreadTimes last = first;
     QObject::connect(&painter, &QTimer::timeout, [&] {
-        gaps.longest = std::max(gaps.longest, sinceTick.restart());
+        const qint64 gap = sinceTick.restart();
+        const bench::ThreadTimes now = bench::ThreadTimesNow();
+        const bench::ThreadTimes spent{now.cpuUs - last.cpuUs, now.waitingUs - last.waitingUs};
+        last = now;
+        if (gap > gaps.longest) {
+            gaps.longest = gap;
+            gaps.longestTimes = spent;
+        }
+        if (gap > 13 && qEnvironmentVariableIsSet("BENCH_GAPS"))
+            std::fprintf(stderr, "gap %lld ms ending at %lld ms (monotonic %.6f s): %.1f ms on the CPU, %.1f ms waiting for one\n",
+                         static_cast<long long>(gap), static_cast<long long>(total.elapsed()),
+                         bench::MonotonicSeconds(), spent.cpuUs / 1000.0, spent.waitingUs / 1000.0);
         ++gaps.ticks;
     });
     total.start();
@@ -60,7 +91,10 @@ Gaps Measure(QWidget &window, const std::function<void()> &work)
     gaps.longest = std::max(gaps.longest, sinceTick.elapsed());
     gaps.seconds = total.nsecsElapsed() / 1e9;
     const qint64 to = paints.nowNs();
+    const bench::ThreadTimes end = bench::ThreadTimesNow();
+    gaps.total = {end.cpuUs - first.cpuUs, end.waitingUs - first.waitingUs, end.slices - first.slices};
     gaps.noPaintMs = paints.longestGapMs(from, to);
+    gaps.noPaintEndS = (paints.longestGapEndNs(from, to) - from) / 1e9;
     gaps.paints = paints.paintsBetween(from, to);
     return gaps;
 }
@@ -98,6 +132,10 @@ int main(int argc, char *argv[])
     settings::SettingsStore settings(dir.path());
     platform::SystemClock clock;
     devlink::SystemPortFactory factory(&clock);
+    // Both waits start from the main window, shown long before: its first
+    // paint (the backing store set up, ~10 ms of page faults) is start-up's
+    // cost, measured by bench_startup, not the erase's.
+    clock.pause(100);
 
     // The erase: one device that takes eraseMs to acknowledge.
     {
@@ -114,7 +152,7 @@ int main(int argc, char *argv[])
                     "(%d ticks)\n",
                     eraseMs, result.outcome == devices::FontOutcome::Done ? "done" : "NOT done",
                     gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
-        std::printf("  window: longest time without painting %.1f ms (%d paints)\n", gaps.noPaintMs, gaps.paints);
+        PrintGaps(gaps);
         const QByteArray compared =
             QStringLiteral("longest time the window does not paint while the font erase waits %1 ms / 16 ms (one frame)")
                 .arg(eraseMs)
@@ -138,7 +176,7 @@ int main(int argc, char *argv[])
         std::printf("readback of two channels (one found at 9600, one silent at eight rates): %.2f s; "
                     "longest gap between 10 ms ticks %lld ms (%d ticks)\n",
                     gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
-        std::printf("  window: longest time without painting %.1f ms (%d paints)\n", gaps.noPaintMs, gaps.paints);
+        PrintGaps(gaps);
         bench::PrintRatio("readback_no_paint", gaps.noPaintMs / bench::kFrameMs,
                           "longest time the window does not paint during the two-channel readback / 16 ms (one frame)");
         sim.terminate();
