@@ -13,6 +13,8 @@
 #include <cstdio>
 #ifdef Q_OS_LINUX
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #endif
 
 namespace bench {
@@ -165,6 +167,77 @@ ThreadTimes ThreadTimesNow()
     }
 #endif
     return times;
+}
+
+StallWatch::StallWatch()
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariable("BENCH_STALLS") != QLatin1String("1"))
+        return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &allowed))
+            continue;
+        auto cpu = std::make_unique<Cpu>();
+        cpu->cpu = c;
+        cpu->stalls.resize(100000);
+        Cpu *const mine = cpu.get();
+        cpus_.push_back(std::move(cpu));
+        threads_.emplace_back([this, mine] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(mine->cpu, &one);
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            sched_param fifo{};
+            fifo.sched_priority = 1;
+            mine->realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) == 0;
+            const timespec ms{0, 1000000};
+            while (!stop_.load(std::memory_order_relaxed)) {
+                const double before = MonotonicSeconds();
+                clock_nanosleep(CLOCK_MONOTONIC, 0, &ms, nullptr);
+                const double after = MonotonicSeconds();
+                const size_t n = mine->count.load(std::memory_order_relaxed);
+                if (after - before > 0.003 && n < mine->stalls.size()) {
+                    mine->stalls[n] = {before + 0.001, after};
+                    mine->count.store(n + 1, std::memory_order_release);
+                }
+            }
+        });
+    }
+    std::printf("machine stalls: watched on %d CPUs (BENCH_STALLS=1)\n", int(cpus_.size()));
+#endif
+}
+
+StallWatch::~StallWatch()
+{
+    stop_ = true;
+    for (std::thread &t : threads_)
+        t.join();
+}
+
+std::string StallWatch::within(double from, double to) const
+{
+    std::string text;
+    for (const auto &cpu : cpus_) {
+        double longest = 0, total = 0;
+        const size_t n = cpu->count.load(std::memory_order_acquire);
+        for (size_t i = 0; i < n; ++i) {
+            const Stall &s = cpu->stalls[i];
+            const double overlap = std::min(s.to, to) - std::max(s.from, from);
+            if (overlap <= 0)
+                continue;
+            longest = std::max(longest, overlap);
+            total += overlap;
+        }
+        char part[160];
+        std::snprintf(part, sizeof part, "%sCPU %d%s stalled %.1f ms (longest %.1f ms)", text.empty() ? "" : ", ",
+                      cpu->cpu, cpu->realTime ? "" : " (not real-time)", total * 1000, longest * 1000);
+        text += part;
+    }
+    return text;
 }
 
 double MonotonicSeconds()
