@@ -171,7 +171,7 @@ int main(int argc, char *argv[])
         // The same for the longest time without painting, from the ticks around it.
         const qint64 endNs = paints.longestGapEndNs(paintFrom, paintTo) - paintFrom;
         const qint64 startNs = endNs - qint64(noPaint * 1e6);
-        bench::ThreadTimes first, last;
+        bench::ThreadTimes first = startTimes, last = startTimes;
         int inside = 0;
         for (const Tick &t : std::as_const(tickTimes)) {
             if (t.atNs <= startNs)
