@@ -13,6 +13,8 @@
 #include <cstdio>
 #ifdef Q_OS_LINUX
 #include <ctime>
+#include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #endif
@@ -237,6 +239,80 @@ std::string StallWatch::within(double from, double to) const
                       cpu->cpu, cpu->realTime ? "" : " (not real-time)", total * 1000, longest * 1000);
         text += part;
     }
+    return text;
+}
+
+namespace {
+
+struct PolledWait {
+    double from = 0, to = 0;
+    int askedMs = 0;
+};
+// The window thread's last polls, a ring only that thread writes.
+constexpr int kPolls = 4096;
+PolledWait polls[kPolls];
+std::atomic<qint64> pollCount{0};
+
+#ifdef Q_OS_LINUX
+extern "C" int TimedPoll(pollfd *fds, unsigned int count, int timeoutMs)
+{
+    PolledWait &wait = polls[pollCount.load(std::memory_order_relaxed) % kPolls];
+    wait.from = MonotonicSeconds();
+    wait.askedMs = timeoutMs;
+    const int result = ::poll(fds, count, timeoutMs);
+    wait.to = MonotonicSeconds();
+    pollCount.fetch_add(1, std::memory_order_release);
+    return result;
+}
+#endif
+
+} // namespace
+
+PollTrace::PollTrace()
+{
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsSet("BENCH_GAPS"))
+        return;
+    // GLib is Qt's, loaded already; nothing of it is linked here.
+    using PollFunc = int (*)(pollfd *, unsigned int, int);
+    using Default = void *(*)();
+    using SetPoll = void (*)(void *, PollFunc);
+    const auto context = reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+    const auto setPoll = reinterpret_cast<SetPoll>(dlsym(RTLD_DEFAULT, "g_main_context_set_poll_func"));
+    if (!context || !setPoll)
+        return;
+    setPoll(context(), &TimedPoll);
+    active_ = true;
+#endif
+}
+
+std::string PollTrace::within(double from, double to) const
+{
+    const qint64 n = pollCount.load(std::memory_order_acquire);
+    int count = 0;
+    double slept = 0, late = 0, away = 0, longestAway = 0, lastEnd = from;
+    int longestAsk = 0;
+    for (qint64 i = std::max<qint64>(0, n - kPolls); i < n; ++i) {
+        const PolledWait &w = polls[i % kPolls];
+        if (w.to <= from || w.from >= to)
+            continue;
+        ++count;
+        const double start = std::max(w.from, from), end = std::min(w.to, to);
+        slept += end - start;
+        if (w.askedMs >= 0)
+            late = std::max(late, (w.to - w.from) - w.askedMs / 1000.0);
+        longestAsk = std::max(longestAsk, w.askedMs);
+        away += std::max(0.0, start - lastEnd);
+        longestAway = std::max(longestAway, start - lastEnd);
+        lastEnd = end;
+    }
+    away += std::max(0.0, to - lastEnd);
+    longestAway = std::max(longestAway, to - lastEnd);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%d polls: %.1f ms asleep in them (longest asked %d ms, woken up to %.1f ms late), "
+                  "%.1f ms away from the loop (longest %.1f ms)",
+                  count, slept * 1000, longestAsk, late * 1000, away * 1000, longestAway * 1000);
     return text;
 }
 

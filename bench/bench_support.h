@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -123,6 +124,22 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<std::unique_ptr<Cpu>> cpus_;
     std::vector<std::thread> threads_;
+};
+
+// The window thread's waits in its event loop, with BENCH_GAPS=1: each
+// poll of Qt's GLib event loop is timed (how long it was asked to wait and
+// how long it slept), so that a gap can be named: the loop asked for a
+// long wait, the system woke it late, or the thread was away from the loop
+// (working, or blocked in another call). Linux with GLib only.
+class PollTrace {
+public:
+    PollTrace();   // on the calling thread's (the window's) event loop
+    bool active() const { return active_; }
+    // The polls within [from, to] (seconds of MonotonicSeconds()), as text.
+    std::string within(double from, double to) const;
+
+private:
+    bool active_ = false;
 };
 
 // The window's real paints: a timer asks for a repaint every intervalMs and

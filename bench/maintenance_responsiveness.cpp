@@ -6,7 +6,8 @@
 // the longest gap between the ticks and between the window's paints for each,
 // with the window thread's own CPU time and its wait for a CPU (the
 // machine's load) in the longest gap. BENCH_GAPS=1 lists every gap near a
-// frame on stderr; BENCH_STALLS=1 adds the machine's own stalls (see
+// frame on stderr, with the event loop's polls in it (see PollTrace);
+// BENCH_STALLS=1 adds the machine's own stalls (see
 // StallWatch).
 //
 //   bench_maintenance_responsiveness [erase ms (default 3000)] [captionsim]
@@ -64,6 +65,7 @@ void PrintGaps(const Gaps &gaps)
 // longest gap between ticks and between paints.
 Gaps Measure(QWidget &window, const bench::StallWatch &stalls, const std::function<void()> &work)
 {
+    static const bench::PollTrace polls;
     Gaps gaps;
     bench::PaintWatch paints(window);
     const qint64 from = paints.nowNs();
@@ -88,6 +90,8 @@ Gaps Measure(QWidget &window, const bench::StallWatch &stalls, const std::functi
                          static_cast<long long>(gap), static_cast<long long>(total.elapsed()), end,
                          spent.cpuUs / 1000.0, spent.waitingUs / 1000.0, stalls.active() ? "; " : "",
                          stalls.within(end - gap / 1000.0, end).c_str());
+            if (polls.active())
+                std::fprintf(stderr, "  %s\n", polls.within(end - gap / 1000.0, end).c_str());
         }
         ++gaps.ticks;
     });

@@ -5,7 +5,8 @@
 // timer's ticks and between the window's paints (with the window thread's
 // own CPU time in the longest gap and its wait for a CPU, to tell its work
 // from the machine's load), and the whole scan's time against the probes'
-// own limits. BENCH_GAPS=1 lists every gap near a frame on stderr;
+// own limits. BENCH_GAPS=1 lists every gap near a frame on stderr, with the
+// event loop's polls in it (see PollTrace);
 // BENCH_STALLS=1 adds the machine's own stalls in each (see StallWatch).
 //
 //   bench_scan_responsiveness [addresses (1-255, default 255)] [captionsim]
@@ -87,6 +88,7 @@ int main(int argc, char *argv[])
     progress.begin(devices::kScanWindowTitle, devices::kScanStopText);
 
     bench::StallWatch stalls;
+    const bench::PollTrace polls;
     QElapsedTimer sinceTick, scanTime;
     qint64 longestGap = 0, longestAt = 0, longestProbing = 0;
     // The window thread's own work and its wait for a CPU, in each gap.
@@ -121,6 +123,8 @@ int main(int argc, char *argv[])
                          static_cast<long long>(gap), static_cast<long long>(scanTime.elapsed()), end,
                          spent.cpuUs / 1000.0, spent.waitingUs / 1000.0, stalls.active() ? "; " : "",
                          stalls.within(end - gap / 1000.0, end).c_str());
+            if (polls.active())
+                std::fprintf(stderr, "  %s\n", polls.within(end - gap / 1000.0, end).c_str());
         }
         over20 += gap > 20;
         over50 += gap > 50;
