@@ -13,6 +13,10 @@
 #include <cstdio>
 #ifdef Q_OS_LINUX
 #include <ctime>
+#include <dlfcn.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #endif
 
 namespace bench {
@@ -158,11 +162,171 @@ ThreadTimes ThreadTimesNow()
     QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
     if (stat.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() >= 2)
+        if (fields.size() >= 3) {
             times.waitingUs = fields.at(1).toLongLong() / 1000;
+            times.slices = fields.at(2).trimmed().toLongLong();
+        }
     }
 #endif
     return times;
+}
+
+StallWatch::StallWatch()
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariable("BENCH_STALLS") != QLatin1String("1"))
+        return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &allowed))
+            continue;
+        auto cpu = std::make_unique<Cpu>();
+        cpu->cpu = c;
+        cpu->stalls.resize(100000);
+        Cpu *const mine = cpu.get();
+        cpus_.push_back(std::move(cpu));
+        threads_.emplace_back([this, mine] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(mine->cpu, &one);
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            sched_param fifo{};
+            fifo.sched_priority = 1;
+            mine->realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) == 0;
+            const timespec ms{0, 1000000};
+            while (!stop_.load(std::memory_order_relaxed)) {
+                const double before = MonotonicSeconds();
+                clock_nanosleep(CLOCK_MONOTONIC, 0, &ms, nullptr);
+                const double after = MonotonicSeconds();
+                const size_t n = mine->count.load(std::memory_order_relaxed);
+                if (after - before > 0.003 && n < mine->stalls.size()) {
+                    mine->stalls[n] = {before + 0.001, after};
+                    mine->count.store(n + 1, std::memory_order_release);
+                }
+            }
+        });
+    }
+    std::printf("machine stalls: watched on %d CPUs (BENCH_STALLS=1)\n", int(cpus_.size()));
+#endif
+}
+
+StallWatch::~StallWatch()
+{
+    stop_ = true;
+    for (std::thread &t : threads_)
+        t.join();
+}
+
+std::string StallWatch::within(double from, double to) const
+{
+    std::string text;
+    for (const auto &cpu : cpus_) {
+        double longest = 0, total = 0;
+        const size_t n = cpu->count.load(std::memory_order_acquire);
+        for (size_t i = 0; i < n; ++i) {
+            const Stall &s = cpu->stalls[i];
+            const double overlap = std::min(s.to, to) - std::max(s.from, from);
+            if (overlap <= 0)
+                continue;
+            longest = std::max(longest, overlap);
+            total += overlap;
+        }
+        char part[160];
+        std::snprintf(part, sizeof part, "%sCPU %d%s stalled %.1f ms (longest %.1f ms)", text.empty() ? "" : ", ",
+                      cpu->cpu, cpu->realTime ? "" : " (not real-time)", total * 1000, longest * 1000);
+        text += part;
+    }
+    return text;
+}
+
+namespace {
+
+struct PolledWait {
+    double from = 0, to = 0;
+    int askedMs = 0;
+};
+// The window thread's last polls, a ring only that thread writes.
+constexpr int kPolls = 4096;
+PolledWait polls[kPolls];
+std::atomic<qint64> pollCount{0};
+
+#ifdef Q_OS_LINUX
+extern "C" int TimedPoll(pollfd *fds, unsigned int count, int timeoutMs)
+{
+    PolledWait &wait = polls[pollCount.load(std::memory_order_relaxed) % kPolls];
+    wait.from = MonotonicSeconds();
+    wait.askedMs = timeoutMs;
+    const int result = ::poll(fds, count, timeoutMs);
+    wait.to = MonotonicSeconds();
+    pollCount.fetch_add(1, std::memory_order_release);
+    return result;
+}
+#endif
+
+} // namespace
+
+PollTrace::PollTrace()
+{
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsSet("BENCH_GAPS"))
+        return;
+    // GLib is Qt's, loaded already; nothing of it is linked here.
+    using PollFunc = int (*)(pollfd *, unsigned int, int);
+    using Default = void *(*)();
+    using SetPoll = void (*)(void *, PollFunc);
+    const auto context = reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+    const auto setPoll = reinterpret_cast<SetPoll>(dlsym(RTLD_DEFAULT, "g_main_context_set_poll_func"));
+    if (!context || !setPoll)
+        return;
+    setPoll(context(), &TimedPoll);
+    active_ = true;
+#endif
+}
+
+std::string PollTrace::within(double from, double to) const
+{
+    const qint64 n = pollCount.load(std::memory_order_acquire);
+    int count = 0;
+    double slept = 0, late = 0, away = 0, longestAway = 0, lastEnd = from;
+    int longestAsk = 0;
+    for (qint64 i = std::max<qint64>(0, n - kPolls); i < n; ++i) {
+        const PolledWait &w = polls[i % kPolls];
+        if (w.to <= from || w.from >= to)
+            continue;
+        ++count;
+        const double start = std::max(w.from, from), end = std::min(w.to, to);
+        slept += end - start;
+        if (w.askedMs >= 0)
+            late = std::max(late, (w.to - w.from) - w.askedMs / 1000.0);
+        longestAsk = std::max(longestAsk, w.askedMs);
+        away += std::max(0.0, start - lastEnd);
+        longestAway = std::max(longestAway, start - lastEnd);
+        lastEnd = end;
+    }
+    away += std::max(0.0, to - lastEnd);
+    longestAway = std::max(longestAway, to - lastEnd);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%d polls: %.1f ms asleep in them (longest asked %d ms, woken up to %.1f ms late), "
+                  "%.1f ms away from the loop (longest %.1f ms)",
+                  count, slept * 1000, longestAsk, late * 1000, away * 1000, longestAway * 1000);
+    return text;
+}
+
+double MonotonicSeconds()
+{
+#ifdef Q_OS_LINUX
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+#else
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference() / 1e3;
+#endif
 }
 
 } // namespace bench

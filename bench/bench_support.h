@@ -16,7 +16,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 class QWidget;
 
@@ -78,8 +83,64 @@ private:
 struct ThreadTimes {
     qint64 cpuUs = 0;
     qint64 waitingUs = 0;
+    qint64 slices = 0;   // times it was put on a CPU
 };
 ThreadTimes ThreadTimesNow();
+
+// The system's monotonic clock in seconds, as `perf record -k CLOCK_MONOTONIC`
+// stamps its samples: finds a gap in a profile.
+double MonotonicSeconds();
+
+// The machine's own stalls, to tell them from the program's: with
+// BENCH_STALLS=1, one thread per CPU (pinned, real-time priority where
+// allowed) sleeps 1 ms at a time and notes each wake that came more than
+// 2 ms late. A real-time thread runs before any program's, so a late wake
+// means the CPU itself did not run then (the host had it, or the kernel
+// kept interrupts off): no thread on that CPU could have painted. For
+// diagnosis only: waking every CPU each millisecond changes the scheduling
+// itself, so a run with it gives no figure to report. Linux only; does
+// nothing elsewhere or without the variable.
+class StallWatch {
+public:
+    StallWatch();
+    ~StallWatch();
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+    bool active() const { return !threads_.empty(); }
+    // Per CPU, the longest stall and the stalled time within [from, to]
+    // (seconds of MonotonicSeconds()), as text; empty when not active.
+    std::string within(double from, double to) const;
+
+private:
+    struct Stall {
+        double from = 0, to = 0;
+    };
+    struct Cpu {
+        int cpu = 0;
+        bool realTime = false;
+        std::vector<Stall> stalls;   // reserved up front, filled by its thread
+        std::atomic<size_t> count{0};
+    };
+    std::atomic<bool> stop_{false};
+    std::vector<std::unique_ptr<Cpu>> cpus_;
+    std::vector<std::thread> threads_;
+};
+
+// The window thread's waits in its event loop, with BENCH_GAPS=1: each
+// poll of Qt's GLib event loop is timed (how long it was asked to wait and
+// how long it slept), so that a gap can be named: the loop asked for a
+// long wait, the system woke it late, or the thread was away from the loop
+// (working, or blocked in another call). Linux with GLib only.
+class PollTrace {
+public:
+    PollTrace();   // on the calling thread's (the window's) event loop
+    bool active() const { return active_; }
+    // The polls within [from, to] (seconds of MonotonicSeconds()), as text.
+    std::string within(double from, double to) const;
+
+private:
+    bool active_ = false;
+};
 
 // The window's real paints: a timer asks for a repaint every intervalMs and
 // the window's paint events are timed, in nanoseconds since the watch began.

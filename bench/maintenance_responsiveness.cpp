@@ -3,7 +3,12 @@
 // before it acknowledges) and the parameter readback trying the rates. Runs
 // against captionsim on a pseudo-terminal at wire speed with the real clock;
 // a 10 ms timer ticks and the window is asked to repaint every 10 ms. Prints
-// the longest gap between the ticks and between the window's paints for each.
+// the longest gap between the ticks and between the window's paints for each,
+// with the window thread's own CPU time and its wait for a CPU (the
+// machine's load) in the longest gap. BENCH_GAPS=1 lists every gap near a
+// frame on stderr, with the event loop's polls in it (see PollTrace);
+// BENCH_STALLS=1 adds the machine's own stalls (see
+// StallWatch).
 //
 //   bench_maintenance_responsiveness [erase ms (default 3000)] [captionsim]
 
@@ -35,21 +40,59 @@ struct Gaps {
     int ticks = 0;
     double seconds = 0;
     double noPaintMs = 0;   // the longest time between the window's paints
+    double noPaintEndS = 0; // when it ended, from the start
     int paints = 0;
+    // The window thread's own work and its wait for a CPU in the longest
+    // gap between ticks, and over the whole run.
+    bench::ThreadTimes longestTimes;
+    bench::ThreadTimes total;
+    std::string machine;   // the machine's own stalls while the window did not paint
 };
+
+void PrintGaps(const Gaps &gaps)
+{
+    std::printf("  window: longest time without painting %.1f ms (ending %.3f s in; %d paints)\n", gaps.noPaintMs,
+                gaps.noPaintEndS, gaps.paints);
+    std::printf("  window thread: longest gap between ticks %.1f ms on the CPU, %.1f ms waiting for one; "
+                "over the run %.2f s on the CPU, %.2f s waiting, %lld wake-ups\n",
+                gaps.longestTimes.cpuUs / 1000.0, gaps.longestTimes.waitingUs / 1000.0, gaps.total.cpuUs / 1e6,
+                gaps.total.waitingUs / 1e6, static_cast<long long>(gaps.total.slices));
+    if (!gaps.machine.empty())
+        std::printf("  the machine while the window did not paint: %s\n", gaps.machine.c_str());
+}
 
 // Runs work with a 10 ms timer ticking and the window repainting; the
 // longest gap between ticks and between paints.
-Gaps Measure(QWidget &window, const std::function<void()> &work)
+Gaps Measure(QWidget &window, const bench::StallWatch &stalls, const std::function<void()> &work)
 {
+    static const bench::PollTrace polls;
     Gaps gaps;
     bench::PaintWatch paints(window);
     const qint64 from = paints.nowNs();
+    const double monotonicAtPaintZero = bench::MonotonicSeconds() - from / 1e9;
     QElapsedTimer sinceTick, total;
     QTimer painter;
     painter.setTimerType(Qt::PreciseTimer);
+    const bench::ThreadTimes first = bench::ThreadTimesNow();
+    bench::ThreadTimes last = first;
     QObject::connect(&painter, &QTimer::timeout, [&] {
-        gaps.longest = std::max(gaps.longest, sinceTick.restart());
+        const qint64 gap = sinceTick.restart();
+        const bench::ThreadTimes now = bench::ThreadTimesNow();
+        const bench::ThreadTimes spent{now.cpuUs - last.cpuUs, now.waitingUs - last.waitingUs};
+        last = now;
+        if (gap > gaps.longest) {
+            gaps.longest = gap;
+            gaps.longestTimes = spent;
+        }
+        if (gap > 13 && qEnvironmentVariableIsSet("BENCH_GAPS")) {
+            const double end = bench::MonotonicSeconds();
+            std::fprintf(stderr, "gap %lld ms ending at %lld ms (monotonic %.6f s): %.1f ms on the CPU, %.1f ms waiting for one%s%s\n",
+                         static_cast<long long>(gap), static_cast<long long>(total.elapsed()), end,
+                         spent.cpuUs / 1000.0, spent.waitingUs / 1000.0, stalls.active() ? "; " : "",
+                         stalls.within(end - gap / 1000.0, end).c_str());
+            if (polls.active())
+                std::fprintf(stderr, "  %s\n", polls.within(end - gap / 1000.0, end).c_str());
+        }
         ++gaps.ticks;
     });
     total.start();
@@ -60,7 +103,13 @@ Gaps Measure(QWidget &window, const std::function<void()> &work)
     gaps.longest = std::max(gaps.longest, sinceTick.elapsed());
     gaps.seconds = total.nsecsElapsed() / 1e9;
     const qint64 to = paints.nowNs();
+    const bench::ThreadTimes end = bench::ThreadTimesNow();
+    gaps.total = {end.cpuUs - first.cpuUs, end.waitingUs - first.waitingUs, end.slices - first.slices};
     gaps.noPaintMs = paints.longestGapMs(from, to);
+    const qint64 endNs = paints.longestGapEndNs(from, to);
+    gaps.noPaintEndS = (endNs - from) / 1e9;
+    gaps.machine = stalls.within(monotonicAtPaintZero + endNs / 1e9 - gaps.noPaintMs / 1e3,
+                                 monotonicAtPaintZero + endNs / 1e9);
     gaps.paints = paints.paintsBetween(from, to);
     return gaps;
 }
@@ -98,6 +147,11 @@ int main(int argc, char *argv[])
     settings::SettingsStore settings(dir.path());
     platform::SystemClock clock;
     devlink::SystemPortFactory factory(&clock);
+    // Both waits start from the main window, shown long before: its first
+    // paint (the backing store set up, ~10 ms of page faults) is start-up's
+    // cost, measured by bench_startup, not the erase's.
+    clock.pause(100);
+    bench::StallWatch stalls;
 
     // The erase: one device that takes eraseMs to acknowledge.
     {
@@ -109,12 +163,12 @@ int main(int argc, char *argv[])
         bench::KeepTrafficLog(link, dir.path());
         operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
         devices::FontResult result;
-        const Gaps gaps = Measure(window, [&] { result = devices::SendErase(ctx); });
+        const Gaps gaps = Measure(window, stalls, [&] { result = devices::SendErase(ctx); });
         std::printf("erase acknowledged after %d ms: %s, %.2f s; longest gap between 10 ms ticks %lld ms "
                     "(%d ticks)\n",
                     eraseMs, result.outcome == devices::FontOutcome::Done ? "done" : "NOT done",
                     gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
-        std::printf("  window: longest time without painting %.1f ms (%d paints)\n", gaps.noPaintMs, gaps.paints);
+        PrintGaps(gaps);
         const QByteArray compared =
             QStringLiteral("longest time the window does not paint while the font erase waits %1 ms / 16 ms (one frame)")
                 .arg(eraseMs)
@@ -134,11 +188,11 @@ int main(int argc, char *argv[])
         bench::KeepTrafficLog(link, dir.path());
         operation::OperationContext ctx{link, clock, dialogs, settings, prompts};
         devices::ReadbackResult result;
-        const Gaps gaps = Measure(window, [&] { result = devices::ReadBothChannels(ctx, false); });
+        const Gaps gaps = Measure(window, stalls, [&] { result = devices::ReadBothChannels(ctx, false); });
         std::printf("readback of two channels (one found at 9600, one silent at eight rates): %.2f s; "
                     "longest gap between 10 ms ticks %lld ms (%d ticks)\n",
                     gaps.seconds, static_cast<long long>(gaps.longest), gaps.ticks);
-        std::printf("  window: longest time without painting %.1f ms (%d paints)\n", gaps.noPaintMs, gaps.paints);
+        PrintGaps(gaps);
         bench::PrintRatio("readback_no_paint", gaps.noPaintMs / bench::kFrameMs,
                           "longest time the window does not paint during the two-channel readback / 16 ms (one frame)");
         sim.terminate();

@@ -5,7 +5,9 @@
 // timer's ticks and between the window's paints (with the window thread's
 // own CPU time in the longest gap and its wait for a CPU, to tell its work
 // from the machine's load), and the whole scan's time against the probes'
-// own limits. BENCH_GAPS=1 lists every gap near a frame on stderr.
+// own limits. BENCH_GAPS=1 lists every gap near a frame on stderr, with the
+// event loop's polls in it (see PollTrace);
+// BENCH_STALLS=1 adds the machine's own stalls in each (see StallWatch).
 //
 //   bench_scan_responsiveness [addresses (1-255, default 255)] [captionsim]
 
@@ -85,6 +87,8 @@ int main(int argc, char *argv[])
     widgets::ProgressWindow progress(&window);
     progress.begin(devices::kScanWindowTitle, devices::kScanStopText);
 
+    bench::StallWatch stalls;
+    const bench::PollTrace polls;
     QElapsedTimer sinceTick, scanTime;
     qint64 longestGap = 0, longestAt = 0, longestProbing = 0;
     // The window thread's own work and its wait for a CPU, in each gap.
@@ -113,10 +117,15 @@ int main(int argc, char *argv[])
         }
         if (probing)
             longestProbing = std::max(longestProbing, gap);
-        if (gap > 13 && qEnvironmentVariableIsSet("BENCH_GAPS"))
-            std::fprintf(stderr, "gap %lld ms ending at %lld ms: %.1f ms on the CPU, %.1f ms waiting for one\n",
-                         static_cast<long long>(gap), static_cast<long long>(scanTime.elapsed()),
-                         spent.cpuUs / 1000.0, spent.waitingUs / 1000.0);
+        if (gap > 13 && qEnvironmentVariableIsSet("BENCH_GAPS")) {
+            const double end = bench::MonotonicSeconds();
+            std::fprintf(stderr, "gap %lld ms ending at %lld ms (monotonic %.6f s): %.1f ms on the CPU, %.1f ms waiting for one%s%s\n",
+                         static_cast<long long>(gap), static_cast<long long>(scanTime.elapsed()), end,
+                         spent.cpuUs / 1000.0, spent.waitingUs / 1000.0, stalls.active() ? "; " : "",
+                         stalls.within(end - gap / 1000.0, end).c_str());
+            if (polls.active())
+                std::fprintf(stderr, "  %s\n", polls.within(end - gap / 1000.0, end).c_str());
+        }
         over20 += gap > 20;
         over50 += gap > 50;
         ++ticks;
@@ -128,6 +137,8 @@ int main(int argc, char *argv[])
 
     bench::PaintWatch paints(window);
     const qint64 paintFrom = paints.nowNs();
+    const double monotonicAtPaintZero = bench::MonotonicSeconds() - paintFrom / 1e9;
+    const bench::ThreadTimes startTimes = bench::ThreadTimesNow();
     scanTime.start();
     sinceTick.start();
     painter.start(10);
@@ -138,6 +149,7 @@ int main(int argc, char *argv[])
     });
     painter.stop();
     const qint64 paintTo = paints.nowNs();
+    const bench::ThreadTimes scanTimes = bench::ThreadTimesNow();
     const double seconds = scanTime.nsecsElapsed() / 1e9;
     progress.finish();
     sim.terminate();
@@ -155,12 +167,15 @@ int main(int argc, char *argv[])
     std::printf("window thread: longest gap %.1f ms on the CPU, %.1f ms waiting for one (the machine's load); "
                 "busiest 10 ms tick %.1f ms on the CPU\n",
                 longestTimes.cpuUs / 1000.0, longestTimes.waitingUs / 1000.0, busiestTickUs / 1000.0);
+    std::printf("window thread over the scan: %.2f s on the CPU, %.2f s waiting for one, %lld wake-ups\n",
+                (scanTimes.cpuUs - startTimes.cpuUs) / 1e6, (scanTimes.waitingUs - startTimes.waitingUs) / 1e6,
+                static_cast<long long>(scanTimes.slices - startTimes.slices));
     const double noPaint = paints.longestGapMs(paintFrom, paintTo);
     {
         // The same for the longest time without painting, from the ticks around it.
         const qint64 endNs = paints.longestGapEndNs(paintFrom, paintTo) - paintFrom;
         const qint64 startNs = endNs - qint64(noPaint * 1e6);
-        bench::ThreadTimes first, last;
+        bench::ThreadTimes first = startTimes, last = startTimes;
         int inside = 0;
         for (const Tick &t : std::as_const(tickTimes)) {
             if (t.atNs <= startNs)
@@ -172,6 +187,10 @@ int main(int argc, char *argv[])
         }
         std::printf("window thread while it did not paint: %.1f ms on the CPU, %.1f ms waiting for one; %d ticks\n",
                     (last.cpuUs - first.cpuUs) / 1000.0, (last.waitingUs - first.waitingUs) / 1000.0, inside);
+        if (stalls.active())
+            std::printf("the machine while the window did not paint: %s\n",
+                        stalls.within(monotonicAtPaintZero + (paintFrom + startNs) / 1e9,
+                                      monotonicAtPaintZero + (paintFrom + endNs) / 1e9).c_str());
     }
     std::printf("window: longest time without painting %.1f ms (ending %.2f s into the scan; %d paints)\n", noPaint,
                 (paints.longestGapEndNs(paintFrom, paintTo) - paintFrom) / 1e9, paints.paintsBetween(paintFrom, paintTo));

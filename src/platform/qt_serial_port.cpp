@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -88,39 +89,52 @@ int QtSerialPort::open()
 
 bool QtSerialPort::openPort()
 {
+    // The open writes the port's lock file through to the disk and sets the
+    // line up (a USB adapter's driver may take longer still): tens of
+    // milliseconds on a busy disk, which the window would spend frozen.
+    return aside([this] { return port_.open(QIODevice::ReadWrite); });
+}
+
+bool QtSerialPort::aside(const std::function<bool()> &work)
+{
 #ifdef Q_OS_UNIX
     if (clock_ && QCoreApplication::instance()) {
-        // The open writes the port's lock file through to the disk and sets
-        // the line up (a USB adapter's driver may take longer still): tens of
-        // milliseconds on a busy disk, which the window would spend frozen.
-        // It runs on a helper thread while the clock's pauses keep this
-        // thread's event loop going; the port comes back here open, and its
-        // notifiers follow it.
+        // The work runs on a helper thread while the clock's pauses keep
+        // this thread's event loop going; the port comes back here, and its
+        // notifiers follow it. One pause at least, so that the caller's loop
+        // runs however quick the system is.
         QThread *const home = port_.thread();
         std::atomic_bool done = false;
-        bool opened = false;
+        bool result = false;
         std::unique_ptr<QThread> helper(QThread::create([&] {
-            opened = port_.open(QIODevice::ReadWrite);
+            result = work();
             port_.moveToThread(home);
             done = true;
         }));
         port_.moveToThread(helper.get());
-        opening_ = true;
+        away_ = true;
         helper->start();
-        while (!done)
+        do {
             clock_->pause(1);
+        } while (!done);
         helper->wait();
-        opening_ = false;
-        return opened;
+        away_ = false;
+        return result;
     }
 #endif
-    return port_.open(QIODevice::ReadWrite);
+    return work();
 }
 
 void QtSerialPort::close()
 {
-    if (port_.isOpen())
-        port_.close();
+    if (port_.isOpen()) {
+        // The close puts the line's settings back and removes the lock file:
+        // a disk write the window would wait for, as it would for the open.
+        aside([this] {
+            port_.close();
+            return true;
+        });
+    }
     port_.clearError();
 }
 

@@ -6,18 +6,21 @@
 
 #include <QSerialPort>
 
+#include <functional>
+
 namespace platform {
 
 class QtSerialPort : public SerialPort {
 public:
-    // With a clock, the open waits through it instead of blocking (see openPort).
+    // With a clock, the open and the close wait through it instead of
+    // blocking (see aside).
     explicit QtSerialPort(const QString &systemName, Clock *clock = nullptr);
     ~QtSerialPort() override;
 
     QString systemName() const override { return name_; }
     int open() override;
     void close() override;
-    bool isOpen() const override { return !opening_ && port_.isOpen(); }
+    bool isOpen() const override { return !away_ && port_.isOpen(); }
     int setBaudRate(int baud) override;
     int baudRate() const override { return baud_; }
     int write(const QByteArray &bytes) override;
@@ -34,11 +37,14 @@ public:
 
 private:
     bool openPort();
+    // Runs work (an open or a close) with the port on a helper thread when
+    // there is a clock to wait through, here otherwise; its result.
+    bool aside(const std::function<bool()> &work);
     void onError(QSerialPort::SerialPortError error);
 
     QString name_;
     Clock *clock_ = nullptr;
-    bool opening_ = false;   // the port is away on the helper thread
+    bool away_ = false;   // the port is on the helper thread, opening or closing
     int baud_ = 115200;
     int pendingFault_ = FaultNone;
     mutable QSerialPort port_;

@@ -1,6 +1,6 @@
 // The local serial port on a real pseudo-terminal: the test holds the master
 // side and makes it vanish while the port is open. With a clock the port
-// opens on a helper thread and comes back to this one.
+// opens and closes on a helper thread and comes back to this one.
 
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
@@ -12,6 +12,26 @@
 using platform::QtSerialPort;
 using testing::Pty;
 
+namespace {
+
+// The real clock, noting each pause and whether the port called itself
+// open then.
+class WatchingClock : public platform::SystemClock {
+public:
+    void pause(int ms) override
+    {
+        ++pauses;
+        if (port && port->isOpen())
+            ++pausesOpen;
+        platform::SystemClock::pause(ms);
+    }
+    const QtSerialPort *port = nullptr;
+    int pauses = 0;
+    int pausesOpen = 0;
+};
+
+} // namespace
+
 
 class QtSerialPortTest : public QObject {
     Q_OBJECT
@@ -22,6 +42,8 @@ private slots:
     void openFaults();
     void vanishedLineIsDisconnected_data();
     void vanishedLineIsDisconnected();
+    void closeWaitsThroughTheClock_data();
+    void closeWaitsThroughTheClock();
 };
 
 void QtSerialPortTest::bytesBothWays_data()
@@ -148,6 +170,60 @@ void QtSerialPortTest::vanishedLineIsDisconnected()
     QCOMPARE(port.write(QByteArray("\x5A", 1)), int(platform::FaultDisconnected));
     QCOMPARE(port.pendingFault(), int(platform::FaultDisconnected));
 
+    port.close();
+    QVERIFY(!port.isOpen());
+}
+
+void QtSerialPortTest::closeWaitsThroughTheClock_data()
+{
+    QTest::addColumn<bool>("withClock");
+    QTest::newRow("closed on this thread") << false;
+    QTest::newRow("closed on a helper thread") << true;
+}
+
+void QtSerialPortTest::closeWaitsThroughTheClock()
+{
+    QFETCH(bool, withClock);
+    Pty pty;
+    QVERIFY(!pty.slavePath.isEmpty());
+    WatchingClock clock;
+    QtSerialPort port(pty.slavePath, withClock ? &clock : nullptr);
+    clock.port = &port;
+    const QByteArray frame("\x5A\x5B\x05\x16\x01\x02", 6);
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(port.open(), int(platform::FaultNone));
+        QCOMPARE(port.write(frame), int(platform::FaultNone));
+        QCOMPARE(pty.read(frame.size()), frame);
+        clock.pauses = 0;
+        clock.pausesOpen = 0;
+        port.close();
+        // The caller's event loop ran while the system closed the port (the
+        // lock file removed, the line's settings put back); meanwhile the
+        // port was nobody's to use.
+        QCOMPARE(clock.pauses > 0, withClock);
+        QCOMPARE(clock.pausesOpen, 0);
+        QVERIFY(!port.isOpen());
+        QCOMPARE(port.pendingFault(), int(platform::FaultNone));
+
+        // Closed for good: another port takes the line, and what it writes
+        // arrives whole.
+        QtSerialPort other(pty.slavePath, withClock ? &clock : nullptr);
+        QCOMPARE(other.open(), int(platform::FaultNone));
+        const QByteArray another("\x5A\x5B\xFF\x12\x00\x07", 6);
+        QCOMPARE(other.write(another), int(platform::FaultNone));
+        QCOMPARE(pty.read(another.size()), another);
+        other.close();
+        QVERIFY(!other.isOpen());
+    }
+    // Back on this thread after each close: opened again, it hears the device.
+    QCOMPARE(port.open(), int(platform::FaultNone));
+    QVERIFY(pty.send(QByteArray("\x05", 1)));
+    QByteArray got;
+    for (int i = 0; i < 500 && got.isEmpty(); ++i) {
+        QTest::qWait(2);
+        got += port.readAll();
+    }
+    QCOMPARE(got, QByteArray("\x05", 1));
     port.close();
     QVERIFY(!port.isOpen());
 }
