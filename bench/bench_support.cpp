@@ -330,3 +330,21 @@ double MonotonicSeconds()
 }
 
 } // namespace bench
+
+namespace bench {
+
+void ListGap(qint64 gapMs, qint64 endingMs, const ThreadTimes &spent, const StallWatch &stalls,
+             const PollTrace &polls)
+{
+    if (gapMs <= 13 || !qEnvironmentVariableIsSet("BENCH_GAPS"))
+        return;
+    const double end = MonotonicSeconds();
+    std::fprintf(stderr, "gap %lld ms ending at %lld ms (monotonic %.6f s): %.1f ms on the CPU, %.1f ms waiting for one%s%s\n",
+                 static_cast<long long>(gapMs), static_cast<long long>(endingMs), end, spent.cpuUs / 1000.0,
+                 spent.waitingUs / 1000.0, stalls.active() ? "; " : "",
+                 stalls.within(end - gapMs / 1000.0, end).c_str());
+    if (polls.active())
+        std::fprintf(stderr, "  %s\n", polls.within(end - gapMs / 1000.0, end).c_str());
+}
+
+} // namespace bench

@@ -142,6 +142,13 @@ private:
     bool active_ = false;
 };
 
+// With BENCH_GAPS=1, a gap of more than 13 ms between a no-paint
+// benchmark's ticks on stderr: how long, when it ended (ms into the run and
+// in MonotonicSeconds()), the window thread's CPU and wait in it, and the
+// stalls and polls within it where those are watched.
+void ListGap(qint64 gapMs, qint64 endingMs, const ThreadTimes &spent, const StallWatch &stalls,
+             const PollTrace &polls);
+
 // The window's real paints: a timer asks for a repaint every intervalMs and
 // the window's paint events are timed, in nanoseconds since the watch began.
 class PaintWatch : public QObject {

@@ -84,15 +84,7 @@ Gaps Measure(QWidget &window, const bench::StallWatch &stalls, const std::functi
             gaps.longest = gap;
             gaps.longestTimes = spent;
         }
-        if (gap > 13 && qEnvironmentVariableIsSet("BENCH_GAPS")) {
-            const double end = bench::MonotonicSeconds();
-            std::fprintf(stderr, "gap %lld ms ending at %lld ms (monotonic %.6f s): %.1f ms on the CPU, %.1f ms waiting for one%s%s\n",
-                         static_cast<long long>(gap), static_cast<long long>(total.elapsed()), end,
-                         spent.cpuUs / 1000.0, spent.waitingUs / 1000.0, stalls.active() ? "; " : "",
-                         stalls.within(end - gap / 1000.0, end).c_str());
-            if (polls.active())
-                std::fprintf(stderr, "  %s\n", polls.within(end - gap / 1000.0, end).c_str());
-        }
+        bench::ListGap(gap, total.elapsed(), spent, stalls, polls);
         ++gaps.ticks;
     });
     total.start();

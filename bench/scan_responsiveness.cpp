@@ -117,15 +117,7 @@ int main(int argc, char *argv[])
         }
         if (probing)
             longestProbing = std::max(longestProbing, gap);
-        if (gap > 13 && qEnvironmentVariableIsSet("BENCH_GAPS")) {
-            const double end = bench::MonotonicSeconds();
-            std::fprintf(stderr, "gap %lld ms ending at %lld ms (monotonic %.6f s): %.1f ms on the CPU, %.1f ms waiting for one%s%s\n",
-                         static_cast<long long>(gap), static_cast<long long>(scanTime.elapsed()), end,
-                         spent.cpuUs / 1000.0, spent.waitingUs / 1000.0, stalls.active() ? "; " : "",
-                         stalls.within(end - gap / 1000.0, end).c_str());
-            if (polls.active())
-                std::fprintf(stderr, "  %s\n", polls.within(end - gap / 1000.0, end).c_str());
-        }
+        bench::ListGap(gap, scanTime.elapsed(), spent, stalls, polls);
         over20 += gap > 20;
         over50 += gap > 50;
         ++ticks;
