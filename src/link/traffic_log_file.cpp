@@ -38,6 +38,37 @@ QStringList WholeLines(const QByteArray &data, bool startsMidLine)
     return lines;
 }
 
+// A line cut by a crash is cut off, back to the end of the last whole line,
+// so that the file holds whole lines only and the next one starts at a line's
+// start. A kill can cut even the one write of a line, where the line crosses
+// a page of the file.
+void CutTornLine(const QString &path)
+{
+    QFile file(path);
+    const qint64 size = file.size();
+    if (size <= 0 || !file.open(QIODevice::ReadWrite))
+        return;
+    constexpr qint64 kChunk = 64 * 1024;
+    qint64 end = size;
+    while (end > 0) {
+        const qint64 from = qMax<qint64>(0, end - kChunk);
+        if (!file.seek(from))
+            return;
+        const QByteArray piece = file.read(end - from);
+        if (piece.size() != end - from)
+            return;
+        if (end == size && piece.endsWith('\n'))
+            return;   // whole
+        const qsizetype at = piece.lastIndexOf('\n');
+        if (at >= 0) {
+            file.resize(from + at + 1);
+            return;
+        }
+        end = from;
+    }
+    file.resize(0);
+}
+
 } // namespace
 
 QString TrafficLogFolder(const QString &settingsFolder)
@@ -70,21 +101,10 @@ bool TrafficLogFile::open()
 bool TrafficLogFile::openCurrent()
 {
     file_.setFileName(path());
-    // A line cut by a crash ends here, so that the next one starts whole.
-    bool torn = false;
-    {
-        QFile check(path());
-        if (check.size() > 0 && check.open(QIODevice::ReadOnly)) {
-            check.seek(check.size() - 1);
-            char last = 0;
-            torn = check.getChar(&last) && last != '\n';
-        }
-    }
+    CutTornLine(path());
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     size_ = file_.size();
-    if (torn && file_.write(kLineEnd) == kLineEnd.size())
-        size_ += kLineEnd.size();
     return true;
 }
 

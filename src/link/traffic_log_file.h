@@ -3,7 +3,9 @@
 // CR LF line ends, and the files rotated out before it (traffic.log.1 the
 // newest of them). Each line goes out with its line end in one unbuffered
 // write: a crash of the program loses at most the line being written, and
-// the lines already written are whole. No flush to the disk per line: the
+// the lines already written are whole. A kill can still cut that write where
+// the line crosses a page of the file; the cut piece is cut off when the file
+// is opened again. No flush to the disk per line: the
 // system's cache is enough for a program crash, and a send never waits for
 // a disk.
 

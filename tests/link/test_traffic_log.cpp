@@ -79,6 +79,8 @@ private slots:
     void portMissingAtOpening();
     void rotationAtTheBound();
     void tornLastLine();
+    void tornLongLine_data();
+    void tornLongLine();
 };
 
 void TrafficLogTest::lineFormat_data()
@@ -490,8 +492,8 @@ void TrafficLogTest::rotationAtTheBound()
     QCOMPARE(devlink::ReadTrafficLogTail(folder, 100), all.mid(12));
 }
 
-// A crash cut the last line: the tail leaves it out, and the next line
-// written starts on a line of its own.
+// A crash cut the last line: the tail leaves it out, and opening the file
+// again cuts it off, so that the next line follows the last whole one.
 void TrafficLogTest::tornLastLine()
 {
     QTemporaryDir dir;
@@ -506,9 +508,35 @@ void TrafficLogTest::tornLastLine()
     devlink::TrafficLogFile file(dir.path());
     QVERIFY(file.open());
     QVERIFY(file.append(QStringLiteral("next")));
-    QCOMPARE(ReadFile(path), whole + torn + "\r\nnext\r\n");
+    QCOMPARE(ReadFile(path), whole + "next\r\n");
     QCOMPARE(devlink::ReadTrafficLogTail(dir.path(), 10),
-             (QStringList{QString::fromUtf8(whole.chopped(2)), QString::fromUtf8(torn), "next"}));
+             (QStringList{QString::fromUtf8(whole.chopped(2)), "next"}));
+}
+
+// A file that is one cut line, or ends in a cut line longer than what is
+// read back at a time: the cut goes back to the last line end, or to nothing.
+void TrafficLogTest::tornLongLine_data()
+{
+    QTest::addColumn<QByteArray>("whole");
+    QTest::addColumn<QByteArray>("torn");
+    const QByteArray line = "2026-12-15 21:00:00.000 | COM1 | 115200 | 发送 | 0x16 扫描设备 | 地址 1 | 6 字节 | "
+                            "5A 5B 01 16 01 02 | 已发送\r\n";
+    QTest::newRow("only a cut line") << QByteArray() << QByteArray("2026-12-15 21:00");
+    QTest::newRow("cut line of 200 KiB") << line << QByteArray(200 * 1024, 'A');
+    QTest::newRow("cut line of exactly 64 KiB") << line.repeated(3) << QByteArray(64 * 1024, 'B');
+}
+
+void TrafficLogTest::tornLongLine()
+{
+    QFETCH(QByteArray, whole);
+    QFETCH(QByteArray, torn);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("traffic.log");
+    WriteFile(path, whole + torn);
+    devlink::TrafficLogFile file(dir.path());
+    QVERIFY(file.open());
+    QVERIFY(file.append(QStringLiteral("next")));
+    QCOMPARE(ReadFile(path), whole + "next\r\n");
 }
 
 QTEST_GUILESS_MAIN(TrafficLogTest)

@@ -2,7 +2,10 @@
 // traffic log lines (small files, rotating all the time) and is killed with
 // SIGKILL at random moments, then started again where the files end. Every
 // line in the files is whole and the one it should be, and they follow each
-// other without a gap, across the rotated files and across the kills.
+// other without a gap, across the rotated files and across the kills. The
+// kill may cut the line being written where it crosses a page of the file:
+// that piece, at the end of traffic.log only, is the start of the next line,
+// and the next run cuts it off.
 
 #include "link/command_frame.h"
 #include "link/traffic_line.h"
@@ -61,6 +64,7 @@ void TrafficLogCrashTest::killedWhileWriting()
     qint64 next = 0;   // the line the next run starts with
     int kills = 0;
     qint64 linesSeen = 0;
+    int cuts = 0;   // kills that cut a line
     for (; kills < 60 && elapsed.elapsed() < 30000; ++kills) {
         QProcess child;
         child.setProgram(QStringLiteral(TRAFFIC_LOOP_PROGRAM));
@@ -81,9 +85,17 @@ void TrafficLogCrashTest::killedWhileWriting()
             if (!f.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = f.readAll();
-            QVERIFY2(bytes.isEmpty() || bytes.endsWith("\r\n"),
-                     qPrintable(QStringLiteral("kill %1: %2 ends inside a line").arg(kills).arg(name)));
+            if (qstrcmp(name, "traffic.log") != 0)
+                QVERIFY2(bytes.isEmpty() || bytes.endsWith("\r\n"),
+                         qPrintable(QStringLiteral("kill %1: %2 ends inside a line").arg(kills).arg(name)));
             all += bytes;
+        }
+        QByteArray cut;
+        if (!all.isEmpty() && !all.endsWith('\n')) {
+            const qsizetype end = all.lastIndexOf('\n') + 1;
+            cut = all.mid(end);
+            all.truncate(end);
+            ++cuts;
         }
         QList<QByteArray> lines = all.split('\n');
         QVERIFY(lines.takeLast().isEmpty());
@@ -99,11 +111,14 @@ void TrafficLogCrashTest::killedWhileWriting()
                 QFAIL(qPrintable(QStringLiteral("kill %1, line %2: %3").arg(kills).arg(start + i).arg(line)));
         }
         const qint64 last = start + lines.size() - 1;
+        if (!cut.isEmpty())
+            QVERIFY2((ExpectedLine(last + 1).toUtf8() + "\r\n").startsWith(cut),
+                     qPrintable(QStringLiteral("kill %1: cut piece %2").arg(kills).arg(QString::fromUtf8(cut))));
         QVERIFY2(last >= next, "the run wrote no line");
         linesSeen += last - next + 1;
         next = last + 1;
     }
-    qInfo("%d kills, %lld lines written", kills, linesSeen);
+    qInfo("%d kills, %d of them cut a line, %lld lines written", kills, cuts, linesSeen);
     QVERIFY(kills >= 20);
 #endif
 }
