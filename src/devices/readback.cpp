@@ -65,7 +65,7 @@ ChannelReadback ReadChannel(operation::OperationContext &ctx, int channel, const
         result.baudIndex = i;
         result.version = quint8(version->at(0));
         ctx.settings.ensureFolder();
-        ctx.settings.WriteSetting(kBaudKey, QString::number(i));
+        ctx.settings.WriteSettingAside(kBaudKey, QString::number(i), ctx.clock);
         session.close();
         const QString rate = devlink::BaudListItems().at(i);
         result.text = QStringLiteral("路成功读出!") + QStringLiteral("    版本号V") + VersionText(result.version)

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 
 namespace platform {
 
@@ -47,6 +49,26 @@ void SystemClock::pause(int ms)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(ms);
     loop.exec();
+}
+
+bool SystemClock::runAside(const std::function<bool()> &work)
+{
+    if (!QCoreApplication::instance())
+        return work();
+    std::atomic_bool done = false;
+    bool result = false;
+    std::unique_ptr<QThread> helper(QThread::create([&] {
+        result = work();
+        done = true;
+    }));
+    helper->start();
+    // One pause at least, so that the caller's loop runs however quick the
+    // work is.
+    do {
+        pause(1);
+    } while (!done);
+    helper->wait();
+    return result;
 }
 
 } // namespace platform

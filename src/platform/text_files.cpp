@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QWaitCondition>
 
 namespace platform {
 
@@ -32,8 +34,58 @@ bool fileExistsNoCase(const QString &folder, const QString &name)
     return QFileInfo(findFileNoCase(folder, name)).isFile();
 }
 
+namespace {
+QMutex turnLock;
+QWaitCondition turnMoved;
+quint64 nextTurn = 0;      // the place the next save asked for takes
+quint64 currentTurn = 0;   // the place whose save may run now
+} // namespace
+
+SaveTurn::SaveTurn()
+{
+    const QMutexLocker lock(&turnLock);
+    number_ = nextTurn++;
+}
+
+void SaveTurn::wait()
+{
+    if (waited_)
+        return;
+    QMutexLocker lock(&turnLock);
+    while (currentTurn != number_)
+        turnMoved.wait(&turnLock);
+    waited_ = true;
+}
+
+void SaveTurn::pass()
+{
+    if (passed_)
+        return;
+    wait();
+    const QMutexLocker lock(&turnLock);
+    ++currentTurn;
+    passed_ = true;
+    turnMoved.wakeAll();
+}
+
+SaveTurn::~SaveTurn()
+{
+    pass();
+}
+
 bool writeFileAtomic(const QString &folder, const QString &name, const QByteArray &bytes)
 {
+    SaveTurn turn;
+    return writeFileAtomic(folder, name, bytes, turn);
+}
+
+bool writeFileAtomic(const QString &folder, const QString &name, const QByteArray &bytes, SaveTurn &turn)
+{
+    turn.wait();
+    struct Passed {
+        SaveTurn &turn;
+        ~Passed() { turn.pass(); }
+    } passed{turn};
     if (!QDir().mkpath(folder))
         return false;
     const QString path = findFileNoCase(folder, name);
@@ -58,6 +110,11 @@ bool writeFileAtomic(const QString &folder, const QString &name, const QByteArra
 bool writeTextFile(const QString &folder, const QString &name, const QString &text)
 {
     return writeFileAtomic(folder, name, toGbk(text));
+}
+
+bool writeTextFile(const QString &folder, const QString &name, const QString &text, SaveTurn &turn)
+{
+    return writeFileAtomic(folder, name, toGbk(text), turn);
 }
 
 std::optional<QByteArray> readFileBytes(const QString &folder, const QString &name)

@@ -19,13 +19,38 @@ inline constexpr qint64 kMaxTextFileSize = 1024 * 1024;
 QString findFileNoCase(const QString &folder, const QString &name);
 bool fileExistsNoCase(const QString &folder, const QString &name);
 
+// A save's place in the order of saves, taken when the save is asked for.
+// Saves reach the disk in the order they were asked for, whichever thread
+// writes them: a save handed to a helper thread is not overtaken by one asked
+// for later on this thread, which would then be undone by the older value.
+// A place not used is given up in its turn.
+class SaveTurn {
+public:
+    SaveTurn();
+    ~SaveTurn();
+    SaveTurn(const SaveTurn &) = delete;
+    SaveTurn &operator=(const SaveTurn &) = delete;
+    // Waits until every save asked for before this one is done.
+    void wait();
+    // Done: the next save may run (waits for this one's turn first).
+    void pass();
+
+private:
+    quint64 number_;
+    bool waited_ = false;
+    bool passed_ = false;
+};
+
 // Writes bytes whole: a crash leaves the old file or the new one, never half.
 // An existing file keeps its name's case. Creates the folder when missing.
 // A file that holds these bytes already is left alone: nothing to sync.
+// Without a turn, the save takes its place now.
 bool writeFileAtomic(const QString &folder, const QString &name, const QByteArray &bytes);
+bool writeFileAtomic(const QString &folder, const QString &name, const QByteArray &bytes, SaveTurn &turn);
 
 // Writes text as GBK, unchanged (no line end is added).
 bool writeTextFile(const QString &folder, const QString &name, const QString &text);
+bool writeTextFile(const QString &folder, const QString &name, const QString &text, SaveTurn &turn);
 
 // The file's bytes, or nothing when it does not exist, cannot be read or is
 // larger than kMaxTextFileSize (then it is not read at all).

@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "platform/clock.h"
 #include "platform/text_files.h"
 
 #include <QDir>
@@ -36,6 +37,18 @@ bool SettingsStore::WriteSetting(const QString &key, const QString &value) const
     if (value.isEmpty())
         return true;
     return writeFile(key + QStringLiteral(".TXT"), value);
+}
+
+bool SettingsStore::WriteSettingAside(const QString &key, const QString &value, platform::Clock &clock) const
+{
+    if (value.isEmpty())
+        return true;
+    const QString folder = folder_;
+    const QString name = key + QStringLiteral(".TXT");
+    // The save's place is taken here, before any save the loop may ask for
+    // while this one is under way.
+    platform::SaveTurn turn;
+    return clock.runAside([&] { return platform::writeTextFile(folder, name, value, turn); }) || reportFailure();
 }
 
 QString SettingsStore::ReadSetting(const QString &key) const

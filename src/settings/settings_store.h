@@ -6,6 +6,10 @@
 #include <functional>
 #include <optional>
 
+namespace platform {
+class Clock;
+}
+
 namespace settings {
 
 class SettingsStore {
@@ -19,6 +23,12 @@ public:
     // Keyed settings: the file <key>.TXT. An empty value writes nothing and
     // leaves an older file in place. The value is written unchanged.
     bool WriteSetting(const QString &key, const QString &value) const;
+    // The same write through the clock's runAside: on a helper thread while
+    // the real clock's pauses keep this thread's event loop going, for the
+    // save's sync to the disk can take tens of milliseconds, which an
+    // operation's window would spend frozen. A failure is reported on this
+    // thread, as from WriteSetting.
+    bool WriteSettingAside(const QString &key, const QString &value, platform::Clock &clock) const;
     // All lines of the key's file joined with CR LF; empty when missing.
     QString ReadSetting(const QString &key) const;
 

@@ -1,12 +1,16 @@
 #include "platform/gbk_codec.h"
 #include "settings/parameter_files.h"
+#include "platform/clock.h"
 #include "platform/number_text.h"
 #include "settings/settings_store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
 
 using namespace settings;
 
@@ -44,6 +48,9 @@ private slots:
     void modelChoice_data();
     void modelChoice();
     void pictureParamsFormat();
+    void realClockRunsWorkAside();
+    void saveAsideLosesNoLaterSave();
+    void saveAsideFailureIsReported();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -178,6 +185,82 @@ void SettingsStoreTest::pictureParamsFormat()
     StaticPictureParams fewer = p;
     fewer.font = 0;
     QCOMPARE(ReadStaticPictureParams(*store_, StaticPictureParams{}, 3), fewer);
+}
+
+// The real clock's runAside: the work runs on another thread while this
+// one's event loop goes on. The work here can only end once a timer of this
+// thread has fired.
+void SettingsStoreTest::realClockRunsWorkAside()
+{
+    platform::SystemClock clock;
+    std::atomic_bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    QThread *ranOn = nullptr;
+    const bool result = clock.runAside([&] {
+        ranOn = QThread::currentThread();
+        QDeadlineTimer limit(5000);
+        while (!fired && !limit.hasExpired())
+            QThread::msleep(1);
+        return bool(fired);
+    });
+    QVERIFY(result);
+    QVERIFY(ranOn != nullptr);
+    QVERIFY(ranOn != QThread::currentThread());
+}
+
+namespace {
+// The real clock, whose first pause is where the operator's choice stores
+// the same setting anew while the save aside is under way.
+class SaveDuringPause : public platform::SystemClock {
+public:
+    explicit SaveDuringPause(const SettingsStore &store) : store_(store) {}
+    void pause(int ms) override
+    {
+        if (++pauses == 1)
+            store_.WriteSetting("BTL", "7");
+        SystemClock::pause(ms);
+    }
+    int pauses = 0;
+
+private:
+    const SettingsStore &store_;
+};
+} // namespace
+
+// A save aside and a later save of the same file made meanwhile: the later
+// one's value stays, however the two threads run.
+void SettingsStoreTest::saveAsideLosesNoLaterSave()
+{
+    for (int round = 0; round < 20; ++round) {
+        QVERIFY(store_->WriteSetting("BTL", "0"));
+        SaveDuringPause clock(*store_);
+        QVERIFY(store_->WriteSettingAside("BTL", QString::number(3 + round % 2), clock));
+        QVERIFY(clock.pauses >= 1);
+        QCOMPARE(fileBytes(*store_, "BTL.TXT"), QByteArray("7"));
+        QCOMPARE(store_->ReadSetting("BTL"), QStringLiteral("7"));
+    }
+    QCOMPARE(QDir(store_->folder()).entryList(QDir::Files), QStringList{"BTL.TXT"});
+}
+
+// A folder that cannot be made (a file stands in its place): false, and the
+// failure reported once, with the folder, on the calling thread.
+void SettingsStoreTest::saveAsideFailureIsReported()
+{
+    const QString blocked = dir_->filePath("blocked");
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const SettingsStore store(blocked);
+    QStringList reported;
+    QThread *reportedOn = nullptr;
+    store.setOnWriteFailure([&](const QString &folder) {
+        reported << folder;
+        reportedOn = QThread::currentThread();
+    });
+    platform::SystemClock clock;
+    QVERIFY(!store.WriteSettingAside("BTL", "3", clock));
+    QCOMPARE(reported, QStringList{QDir::toNativeSeparators(blocked)});
+    QCOMPARE(reportedOn, QThread::currentThread());
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)
