@@ -5,7 +5,10 @@
 // timer's ticks and between the window's paints (with the window thread's
 // own CPU time in the longest gap and its wait for a CPU, to tell its work
 // from the machine's load), and the whole scan's time against the probes'
-// own limits. BENCH_GAPS=1 lists every gap near a frame on stderr, with the
+// own limits. Then the same window idle for as long as the scan took, with
+// only its repaints: the longest time without painting there is the
+// machine's own floor (a virtual machine's host pauses, late timer wake-ups),
+// which the scan's figure is compared with as well. BENCH_GAPS=1 lists every gap near a frame on stderr, with the
 // event loop's polls in it (see PollTrace);
 // BENCH_STALLS=1 adds the machine's own stalls in each (see StallWatch).
 //
@@ -192,5 +195,16 @@ int main(int argc, char *argv[])
             .arg(count)
             .toUtf8();
     bench::PrintRatio(key.constData(), noPaint / bench::kFrameMs, compared.constData());
+
+    // The machine's floor: the same window with nothing to do, as long.
+    const qint64 idleFrom = paints.nowNs();
+    clock.pause(int(seconds * 1000));
+    const qint64 idleTo = paints.nowNs();
+    const double idleNoPaint = paints.longestGapMs(idleFrom, idleTo);
+    std::printf("the same window idle for %.2f s: longest time without painting %.1f ms (%d paints)\n",
+                (idleTo - idleFrom) / 1e9, idleNoPaint, paints.paintsBetween(idleFrom, idleTo));
+    const QByteArray idleKey = QStringLiteral("scan_%1_no_paint_vs_idle").arg(count).toUtf8();
+    bench::PrintRatio(idleKey.constData(), noPaint / idleNoPaint,
+                      "longest time the window does not paint during the scan / the same window idle as long");
     return result.fault == 0 && result.missing.size() == count ? 0 : 1;
 }
