@@ -5,7 +5,8 @@
 // a 10 ms timer ticks and the window is asked to repaint every 10 ms. Prints
 // the longest gap between the ticks and between the window's paints for each,
 // with the window thread's own CPU time and its wait for a CPU (the
-// machine's load) in the longest gap. BENCH_GAPS=1 lists every gap near a
+// machine's load) in the longest gap, and the same window's longest time
+// without painting when idle for as long (the machine's own floor). BENCH_GAPS=1 lists every gap near a
 // frame on stderr, with the event loop's polls in it (see PollTrace);
 // BENCH_STALLS=1 adds the machine's own stalls (see
 // StallWatch).
@@ -42,6 +43,7 @@ struct Gaps {
     double noPaintMs = 0;   // the longest time between the window's paints
     double noPaintEndS = 0; // when it ended, from the start
     int paints = 0;
+    double idleNoPaintMs = 0;   // the same window idle as long: the machine's floor
     // The window thread's own work and its wait for a CPU in the longest
     // gap between ticks, and over the whole run.
     bench::ThreadTimes longestTimes;
@@ -59,6 +61,7 @@ void PrintGaps(const Gaps &gaps)
                 gaps.total.waitingUs / 1e6, static_cast<long long>(gaps.total.slices));
     if (!gaps.machine.empty())
         std::printf("  the machine while the window did not paint: %s\n", gaps.machine.c_str());
+    std::printf("  the same window idle for as long: longest time without painting %.1f ms\n", gaps.idleNoPaintMs);
 }
 
 // Runs work with a 10 ms timer ticking and the window repainting; the
@@ -103,6 +106,10 @@ Gaps Measure(QWidget &window, const bench::StallWatch &stalls, const std::functi
     gaps.machine = stalls.within(monotonicAtPaintZero + endNs / 1e9 - gaps.noPaintMs / 1e3,
                                  monotonicAtPaintZero + endNs / 1e9);
     gaps.paints = paints.paintsBetween(from, to);
+    // The machine's floor: the same window with nothing to do, as long.
+    const qint64 idleFrom = paints.nowNs();
+    platform::SystemClock().pause(int(gaps.seconds * 1000));
+    gaps.idleNoPaintMs = paints.longestGapMs(idleFrom, paints.nowNs());
     return gaps;
 }
 
@@ -166,6 +173,8 @@ int main(int argc, char *argv[])
                 .arg(eraseMs)
                 .toUtf8();
         bench::PrintRatio("erase_wait_no_paint", gaps.noPaintMs / bench::kFrameMs, compared.constData());
+        bench::PrintRatio("erase_wait_no_paint_vs_idle", gaps.noPaintMs / gaps.idleNoPaintMs,
+                          "longest time the window does not paint while the font erase waits / the same window idle as long");
         sim.terminate();
         sim.waitForFinished(5000);
     }
@@ -187,6 +196,8 @@ int main(int argc, char *argv[])
         PrintGaps(gaps);
         bench::PrintRatio("readback_no_paint", gaps.noPaintMs / bench::kFrameMs,
                           "longest time the window does not paint during the two-channel readback / 16 ms (one frame)");
+        bench::PrintRatio("readback_no_paint_vs_idle", gaps.noPaintMs / gaps.idleNoPaintMs,
+                          "longest time the window does not paint during the readback / the same window idle as long");
         sim.terminate();
         sim.waitForFinished(5000);
     }
