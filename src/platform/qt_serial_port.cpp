@@ -4,9 +4,7 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
@@ -99,25 +97,20 @@ bool QtSerialPort::aside(const std::function<bool()> &work)
 {
 #ifdef Q_OS_UNIX
     if (clock_ && QCoreApplication::instance()) {
-        // The work runs on a helper thread while the clock's pauses keep
-        // this thread's event loop going; the port comes back here, and its
-        // notifiers follow it. One pause at least, so that the caller's loop
-        // runs however quick the system is.
+        // The work runs through the clock's runAside: on a helper thread
+        // while the clock's pauses keep this thread's event loop going. The
+        // port belongs to no thread until the helper takes it (an object of
+        // no thread may be taken by any); then it comes back here, and its
+        // notifiers follow it.
         QThread *const home = port_.thread();
-        std::atomic_bool done = false;
-        bool result = false;
-        std::unique_ptr<QThread> helper(QThread::create([&] {
-            result = work();
-            port_.moveToThread(home);
-            done = true;
-        }));
-        port_.moveToThread(helper.get());
+        port_.moveToThread(nullptr);
         away_ = true;
-        helper->start();
-        do {
-            clock_->pause(1);
-        } while (!done);
-        helper->wait();
+        const bool result = clock_->runAside([&] {
+            port_.moveToThread(QThread::currentThread());
+            const bool done = work();
+            port_.moveToThread(home);
+            return done;
+        });
         away_ = false;
         return result;
     }
