@@ -1,7 +1,7 @@
 #include "widgets/secondary_window.h"
 
-#include "platform/font_faces.h"
 #include "widgets/prepared_label.h"
+#include "widgets/song_font.h"
 #include "widgets/twips.h"
 
 #include <QCloseEvent>
@@ -20,15 +20,6 @@ namespace {
 constexpr int kSplashWidthTwips = 6000;
 constexpr int kSplashHeightTwips = 2700;
 
-QFont songFont(int pointSize, bool bold)
-{
-    QFont f;
-    f.setFamilies(platform::SongFaceFamilies());
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    return f;
-}
-
 } // namespace
 
 SecondaryWindow::SecondaryWindow(QWidget *owner)
@@ -40,13 +31,13 @@ SecondaryWindow::SecondaryWindow(QWidget *owner)
     const int labelWidth = kSplashWidthTwips - frameTwips().width() - 2 * 120;
     welcome_ = new PreparedLabel(kSplashWelcomeText, this);
     welcome_->setObjectName(QStringLiteral("welcomeLabel"));
-    welcome_->setFont(songFont(22, true));
+    welcome_->setFont(SongFont(22, true));
     welcome_->setAlignment(Qt::AlignCenter);
     welcome_->setGeometry(twipsRect(120, 360, labelWidth, 720));
 
     loading_ = new PreparedLabel(kSplashLoadingText, this);
     loading_->setObjectName(QStringLiteral("loadingLabel"));
-    loading_->setFont(songFont(12, false));
+    loading_->setFont(SongFont(12, false));
     loading_->setAlignment(Qt::AlignCenter);
     loading_->setGeometry(twipsRect(120, 1320, labelWidth, 420));
 
@@ -69,7 +60,7 @@ void SecondaryWindow::useTextFace()
     if (textFaceSet_)
         return;
     textFaceSet_ = true;
-    textBox_->setFont(songFont(9, false));
+    textBox_->setFont(SongFont(9, false));
 }
 
 void SecondaryWindow::setOuterSizeTwips(int widthTwips, int heightTwips)

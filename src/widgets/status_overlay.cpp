@@ -2,8 +2,8 @@
 
 #include "operation/port_faults.h"
 #include "platform/clock.h"
-#include "platform/font_faces.h"
 #include "widgets/progress_window.h"
+#include "widgets/song_font.h"
 #include "widgets/twips.h"
 
 #include <QApplication>
@@ -17,11 +17,7 @@ StatusOverlay::StatusOverlay(platform::Clock &clock, QWidget *parent)
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWordWrap(true);
     setAutoFillBackground(true);
-    QFont f;
-    f.setFamilies(platform::SongFaceFamilies());
-    f.setPointSize(12);
-    f.setBold(true);
-    setFont(f);
+    setFont(SongFont(12, true));
     setStyleSheet(QStringLiteral(
         "QLabel#Text11 { background: #ffff00; color: #ff0000; border: 1px solid #808080; }"));
     setGeometry(twipsRect(4080, 4080, 2175, 735));

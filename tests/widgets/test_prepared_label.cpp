@@ -2,22 +2,13 @@
 // pixel the label Qt would paint, and once its look changes it paints
 // itself again.
 
-#include "platform/font_faces.h"
 #include "widgets/prepared_label.h"
+#include "widgets/song_font.h"
 
 #include <QScreen>
 #include <QtTest>
 
 namespace {
-
-QFont songFont(int pointSize, bool bold)
-{
-    QFont f;
-    f.setFamilies(platform::SongFaceFamilies());
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    return f;
-}
 
 // A window holding one label, made as the splash makes its lines.
 struct LabelWindow {
@@ -91,9 +82,9 @@ void PreparedLabelTest::looksLikeThePlainLabel_data()
     QTest::addColumn<int>("alignment");
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<QRect>("place");
-    QTest::newRow("splash welcome") << QStringLiteral("欢迎使用多功能字幕机") << songFont(22, true)
+    QTest::newRow("splash welcome") << QStringLiteral("欢迎使用多功能字幕机") << widgets::SongFont(22, true)
                                     << int(Qt::AlignCenter) << false << QRect(8, 24, 376, 48);
-    QTest::newRow("splash loading") << QStringLiteral("正在加载设置，请稍候。。。") << songFont(12, false)
+    QTest::newRow("splash loading") << QStringLiteral("正在加载设置，请稍候。。。") << widgets::SongFont(12, false)
                                     << int(Qt::AlignCenter) << false << QRect(8, 88, 376, 28);
     QTest::newRow("default face, left, mixed") << QStringLiteral("COM1 波特率：115200BPS") << QFont()
                                                << int(Qt::AlignLeft | Qt::AlignTop) << false << QRect(3, 5, 201, 31);
@@ -101,7 +92,7 @@ void PreparedLabelTest::looksLikeThePlainLabel_data()
     // used the regular face of the same size before, so each row keeps to a
     // size of its own: every label is then painted as in a fresh program.
     QTest::newRow("wrapped, right") << QStringLiteral("正在加载设置，请稍候。。。 Loading the settings, please wait")
-                                    << songFont(11, true) << int(Qt::AlignRight | Qt::AlignVCenter) << true
+                                    << widgets::SongFont(11, true) << int(Qt::AlignRight | Qt::AlignVCenter) << true
                                     << QRect(10, 10, 150, 90);
 }
 
@@ -138,13 +129,13 @@ void PreparedLabelTest::changedLookPaintsItself()
     QFETCH(int, change);
     const QString text = QStringLiteral("欢迎使用多功能字幕机");
     const QRect place(8, 24, 376, 48);
-    LabelWindow drawnAhead(true, text, songFont(22, true), Qt::AlignCenter, false, place);
-    LabelWindow plain(false, text, songFont(22, true), Qt::AlignCenter, false, place);
+    LabelWindow drawnAhead(true, text, widgets::SongFont(22, true), Qt::AlignCenter, false, place);
+    LabelWindow plain(false, text, widgets::SongFont(22, true), Qt::AlignCenter, false, place);
     for (LabelWindow *w : {&drawnAhead, &plain}) {
         QPalette palette = w->window.palette();
         switch (change) {
         case 0: w->label->setText(QStringLiteral("设置已加载")); break;
-        case 1: w->label->setFont(songFont(12, false)); break;
+        case 1: w->label->setFont(widgets::SongFont(12, false)); break;
         case 2: w->label->resize(300, 40); break;
         case 3: {
             QPalette ink = w->label->palette();
@@ -177,13 +168,13 @@ void PreparedLabelTest::goneBeforeTheDrawingEnds()
     // The window goes while its lines may still be drawn: the drawing ends
     // first, and a window made next prepares and paints as ever.
     for (int i = 0; i < 3; ++i) {
-        auto *gone = new LabelWindow(true, QStringLiteral("欢迎使用多功能字幕机"), songFont(22, true), Qt::AlignCenter,
+        auto *gone = new LabelWindow(true, QStringLiteral("欢迎使用多功能字幕机"), widgets::SongFont(22, true), Qt::AlignCenter,
                                      false, QRect(8, 24, 376, 48));
         delete gone;
     }
-    LabelWindow next(true, QStringLiteral("正在加载"), songFont(12, false), Qt::AlignCenter, false,
+    LabelWindow next(true, QStringLiteral("正在加载"), widgets::SongFont(12, false), Qt::AlignCenter, false,
                      QRect(8, 8, 200, 30));
-    LabelWindow plain(false, QStringLiteral("正在加载"), songFont(12, false), Qt::AlignCenter, false,
+    LabelWindow plain(false, QStringLiteral("正在加载"), widgets::SongFont(12, false), Qt::AlignCenter, false,
                       QRect(8, 8, 200, 30));
     QVERIFY(next.prepared()->paintsPreparedPicture());
     VerifySame(next.onScreen(), plain.onScreen());
