@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTcpSocket>
 #include <cerrno>
 #include <cstring>
 #include <mosquitto.h>
@@ -18,6 +19,13 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 // How long the broker keeps a persistent session while its client is away.
 constexpr quint32 kSessionExpirySeconds = 7 * 24 * 3600;
+
+constexpr const char16_t *kRefusedWords = u"连接被拒绝：代理没有运行，或端口不对";
+constexpr const char16_t *kTimedOutWords = u"连接超时：代理所在的主机没有应答";
+constexpr const char16_t *kHostUnreachableWords = u"无法到达代理所在的主机";
+constexpr const char16_t *kNetworkUnreachableWords = u"无法到达代理所在的网络";
+constexpr const char16_t *kResetWords = u"连接被对方重置";
+constexpr const char16_t *kHostNotFoundWords = u"找不到代理所在的主机";
 
 void InitLibrary()
 {
@@ -51,6 +59,19 @@ int ReconnectDelayMs(int attempt)
     return qMin(1000 << qMax(attempt, 0), 30000);
 }
 
+QString ProbeErrorText(QAbstractSocket::SocketError error, const QString &systemWords)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return QString::fromUtf16(kRefusedWords);
+    case QAbstractSocket::HostNotFoundError: return QString::fromUtf16(kHostNotFoundWords);
+    case QAbstractSocket::SocketTimeoutError: return QString::fromUtf16(kTimedOutWords);
+    // Qt says NetworkError for an unreachable host and network alike.
+    case QAbstractSocket::NetworkError: return QString::fromUtf16(kHostUnreachableWords);
+    case QAbstractSocket::RemoteHostClosedError: return QString::fromUtf16(kResetWords);
+    default: return systemWords;
+    }
+}
+
 QString ConnectErrorText(int rc, bool fromBroker)
 {
     if (fromBroker) {
@@ -78,11 +99,11 @@ QString ConnectErrorText(int rc, bool fromBroker)
             const char16_t *words;
         };
         static const Known known[] = {
-            {ECONNREFUSED, 10061, u"连接被拒绝：代理没有运行，或端口不对"},
-            {ETIMEDOUT, 10060, u"连接超时：代理所在的主机没有应答"},
-            {EHOSTUNREACH, 10065, u"无法到达代理所在的主机"},
-            {ENETUNREACH, 10051, u"无法到达代理所在的网络"},
-            {ECONNRESET, 10054, u"连接被对方重置"},
+            {ECONNREFUSED, 10061, kRefusedWords},
+            {ETIMEDOUT, 10060, kTimedOutWords},
+            {EHOSTUNREACH, 10065, kHostUnreachableWords},
+            {ENETUNREACH, 10051, kNetworkUnreachableWords},
+            {ECONNRESET, 10054, kResetWords},
         };
         for (const Known &k : known) {
             if (error == k.posix || error == k.winsock)
@@ -118,6 +139,14 @@ MqttClient::MqttClient(const BrokerOptions &broker, const QString &clientId, boo
     broker_.password.fill(QLatin1Char(' '));
     broker_.password.clear();
     scheduler_ = [this](int ms, std::function<void()> then) { QTimer::singleShot(ms, this, std::move(then)); };
+    probeLimit_.setSingleShot(true);
+    probeLimit_.setInterval(kProbeTimeoutMs);
+    connect(&probeLimit_, &QTimer::timeout, this, [this] {
+        if (!probe_)
+            return;
+        endProbe();
+        lost(ProbeErrorText(QAbstractSocket::SocketTimeoutError, QString()));
+    });
     misc_.setInterval(1000);
     connect(&misc_, &QTimer::timeout, this, [this] {
         if (mosq_ && readNotifier_)
@@ -171,6 +200,42 @@ void MqttClient::connectNow()
         lost(setupError_);
         return;
     }
+    // The library connects with a blocking connect(): to a host that does
+    // not answer, that holds the thread for the system's TCP time-out (two
+    // minutes on Linux), and with it every other connection, timer and stop
+    // request of the process, and a publisher's --wait. A connection of Qt's
+    // on the event loop asks first whether the broker answers, within a
+    // limit of our own; only then does the library connect, at once. The
+    // broker sees that first connection close before it says anything.
+    endProbe();
+    probe_ = new QTcpSocket(this);
+    connect(probe_, &QTcpSocket::connected, this, [this] {
+        endProbe();
+        connectLibrary();
+    });
+    connect(probe_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        const QString words = ProbeErrorText(error, probe_->errorString());
+        endProbe();
+        lost(words);
+    });
+    probeLimit_.start();
+    probe_->connectToHost(broker_.host, broker_.port);
+}
+
+void MqttClient::endProbe()
+{
+    probeLimit_.stop();
+    if (!probe_)
+        return;
+    // It may be the sender of the signal being handled.
+    QTcpSocket *const probe = std::exchange(probe_, nullptr);
+    probe->disconnect(this);
+    probe->abort();
+    probe->deleteLater();
+}
+
+void MqttClient::connectLibrary()
+{
     mosquitto_property *properties = nullptr;
     if (persistent_)
         mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionExpirySeconds);
@@ -259,6 +324,7 @@ void MqttClient::stop()
         return;
     stopped_ = true;
     ++generation_;
+    endProbe();
     if (readNotifier_) {
         mosquitto_disconnect_v5(mosq_, 0, nullptr);
         // The goodbye and anything still queued go out now.

@@ -8,6 +8,7 @@
 
 #include "mqtt/broker_options.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <functional>
 
 class QSocketNotifier;
+class QTcpSocket;
 struct mosquitto;
 struct mosquitto_message;
 typedef struct mqtt5__property mosquitto_property;
@@ -25,6 +27,9 @@ namespace mqtt {
 // The pause before reconnect attempt n (0 is the first): 1 s, doubling, at
 // most 30 s.
 int ReconnectDelayMs(int attempt);
+
+// How long a connection attempt waits for the broker's host to answer.
+constexpr int kProbeTimeoutMs = 10000;
 
 class MqttClient : public QObject {
     Q_OBJECT
@@ -44,6 +49,8 @@ public:
     // After a lost connection or a failed attempt, try again with back-off.
     void setReconnect(bool reconnect) { reconnect_ = reconnect; }
     void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+    // How long an attempt waits for the broker's host to answer at all.
+    void setAttemptLimit(int ms) { probeLimit_.setInterval(ms); }
     // Called inside the library as each message arrives, before
     // messageReceived is posted: the library has already acknowledged a QoS 1
     // message then, so what must survive a kill is written here.
@@ -81,6 +88,8 @@ private:
 
     QString setUpTls();
     void connectNow();
+    void connectLibrary();
+    void endProbe();
     void watchSocket();
     void unwatchSocket();
     void afterLoop(int rc);
@@ -98,6 +107,8 @@ private:
     int generation_ = 0;
     Scheduler scheduler_;
     ArrivalHook arrival_;
+    QTcpSocket *probe_ = nullptr;   // does the broker answer? (see connectNow)
+    QTimer probeLimit_;
     QSocketNotifier *readNotifier_ = nullptr;
     QSocketNotifier *writeNotifier_ = nullptr;
     QTimer misc_;
@@ -116,6 +127,9 @@ private:
 QString RefusalText(int reason);
 // Words for a connection refusal from the broker or a libmosquitto error.
 QString ConnectErrorText(int rc, bool fromBroker);
+// Words for a failed TCP connection to the broker's host; systemWords when
+// there are none of our own.
+QString ProbeErrorText(QAbstractSocket::SocketError error, const QString &systemWords);
 
 inline const QString kCertificateFileText = QStringLiteral("无法读取证书文件：%1");
 inline const QString kKeyFileText = QStringLiteral("无法读取私钥文件：%1");

@@ -40,10 +40,11 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
     options.log = [&](const QString &line) { log.append(line); };
     mqtt::SiteAgent agent(options);
     agent.start();
-    // Nobody listens: one attempt, then one a second later, then two.
-    QCOMPARE(delays, QList<int>{1000});
+    // Nobody listens: one attempt, then one a second later, then two. Each
+    // refusal comes on the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(delays, QList<int>{1000}, 10000);
     next();
-    QCOMPARE(delays, (QList<int>{1000, 2000}));
+    QTRY_COMPARE_WITH_TIMEOUT(delays, (QList<int>{1000, 2000}), 10000);
     QVERIFY(!agent.isOnline());
     const QString refused =
         QStringLiteral("无法连接消息代理 127.0.0.1:%1（连接被拒绝：代理没有运行，或端口不对），稍后重试").arg(broker.port());

@@ -22,6 +22,13 @@
 #include <cstring>
 #include <mosquitto.h>
 
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 class RemoteCommandTest : public QObject {
     Q_OBJECT
 private slots:
@@ -42,6 +49,7 @@ private slots:
     void systemErrorWords_data();
     void systemErrorWords();
     void connectionRefusedOnLoopback();
+    void hostThatDoesNotAnswer();
     void tlsFileUnreadable_data();
     void tlsFileUnreadable();
 };
@@ -285,8 +293,8 @@ quint16 ClosedPort()
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
-// The errors of one connection attempt made by the library, as the agent and
-// the publisher make it; a refused TCP connection ends it at once.
+// The errors of one connection attempt, as the agent and the publisher make
+// it; a refused TCP connection ends it at once.
 QStringList AttemptErrors(const mqtt::BrokerOptions &broker)
 {
     mqtt::MqttClient client(broker, QStringLiteral("attempt-test"), false);
@@ -294,6 +302,9 @@ QStringList AttemptErrors(const mqtt::BrokerOptions &broker)
     QStringList errors;
     QObject::connect(&client, &mqtt::MqttClient::disconnected, [&errors](const QString &error) { errors.append(error); });
     client.start();
+    // The outcome comes on the event loop: start() waits for no host.
+    if (!QTest::qWaitFor([&errors] { return !errors.isEmpty(); }, 10000))
+        errors.append(QStringLiteral("no outcome within 10 s"));
     if (client.isConnected() || client.lastError() != errors.value(0))
         errors.append(QStringLiteral("connected, or another last error: ") + client.lastError());
     return errors;
@@ -317,6 +328,59 @@ void RemoteCommandTest::connectionRefusedOnLoopback()
     const quint16 port = ClosedPort();
     QVERIFY(port != 0);
     QCOMPARE(AttemptErrors(Loopback(port, false)), QStringList{kRefusedWords});
+}
+
+// A host that never answers (a firewall that drops the packets): the attempt
+// waits on the event loop, not in the system's connect for its two minutes,
+// and ends after its own limit; a stop meanwhile ends it without a word.
+void RemoteCommandTest::hostThatDoesNotAnswer()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a listener whose queue is full, so that the system drops the next connection: Linux only");
+#else
+    // Room for one waiting connection, taken: the system drops the next
+    // one's handshake, and its connect() would wait.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    QCOMPARE(::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const quint16 port = ntohs(address.sin_port);
+
+    mqtt::MqttClient client(Loopback(port, false), QStringLiteral("silent-host-test"), false);
+    client.setReconnect(false);
+    client.setAttemptLimit(300);
+    QSignalSpy lost(&client, &mqtt::MqttClient::disconnected);
+    int beats = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
+    beat.start(10);
+    client.start();
+    QVERIFY(lost.isEmpty());
+    QVERIFY(lost.wait(10000));
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().first().toString(), QStringLiteral("连接超时：代理所在的主机没有应答"));
+    QCOMPARE(client.lastError(), QStringLiteral("连接超时：代理所在的主机没有应答"));
+    QVERIFY(!client.isConnected());
+    QVERIFY2(beats > 0, "the event loop did not run during the attempt");
+
+    mqtt::MqttClient stopped(Loopback(port, false), QStringLiteral("silent-host-stop-test"), false);
+    stopped.setAttemptLimit(300);
+    QSignalSpy stoppedLost(&stopped, &mqtt::MqttClient::disconnected);
+    stopped.start();
+    stopped.stop();
+    QVERIFY(!stoppedLost.wait(600));
+    QVERIFY(stopped.lastError().isEmpty());
+
+    ::close(filler);
+    ::close(listener);
+#endif
 }
 
 void RemoteCommandTest::tlsFileUnreadable_data()
