@@ -49,6 +49,8 @@ private slots:
     void systemErrorWords_data();
     void systemErrorWords();
     void connectionRefusedOnLoopback();
+    void probeErrorWords_data();
+    void probeErrorWords();
     void hostThatDoesNotAnswer();
     void tlsFileUnreadable_data();
     void tlsFileUnreadable();
@@ -328,6 +330,27 @@ void RemoteCommandTest::connectionRefusedOnLoopback()
     const quint16 port = ClosedPort();
     QVERIFY(port != 0);
     QCOMPARE(AttemptErrors(Loopback(port, false)), QStringList{kRefusedWords});
+}
+
+void RemoteCommandTest::probeErrorWords_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("refused") << int(QAbstractSocket::ConnectionRefusedError)
+                             << QStringLiteral("连接被拒绝：代理没有运行，或端口不对");
+    QTest::newRow("no such host") << int(QAbstractSocket::HostNotFoundError) << QStringLiteral("找不到代理所在的主机");
+    QTest::newRow("timed out") << int(QAbstractSocket::SocketTimeoutError)
+                               << QStringLiteral("连接超时：代理所在的主机没有应答");
+    QTest::newRow("unreachable") << int(QAbstractSocket::NetworkError) << QStringLiteral("无法到达代理所在的主机");
+    QTest::newRow("closed") << int(QAbstractSocket::RemoteHostClosedError) << QStringLiteral("连接被对方重置");
+    QTest::newRow("another: the system's words") << int(QAbstractSocket::SocketAccessError)
+                                                 << QStringLiteral("the system's words");
+}
+
+void RemoteCommandTest::probeErrorWords()
+{
+    QFETCH(int, error);
+    QTEST(mqtt::ProbeErrorText(QAbstractSocket::SocketError(error), QStringLiteral("the system's words")), "words");
 }
 
 // A host that never answers (a firewall that drops the packets): the attempt
