@@ -3,6 +3,7 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "mqtt/topics.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,12 +12,25 @@ namespace mqtt {
 
 namespace {
 
+// The id becomes a level of the result topic: what the broker or the
+// library refuses there (lone surrogates, noncharacters, controls,
+// wildcards) would run and never be answered. "-" is the level of results
+// without an id.
 bool IsUsableId(const QString &id)
 {
-    if (id.isEmpty() || id.size() > kMaxIdLength)
+    if (id.isEmpty() || id == kNoIdTopicLevel)
         return false;
-    for (const QChar c : id) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.category() == QChar::Other_Control)
+    int characters = 0;
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        char32_t c = id.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < id.size() && id.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(id.at(i), id.at(i + 1));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            return false;
+        }
+        if (++characters > kMaxIdLength || c == U'/' || c == U'+' || c == U'#' || QChar::isNonCharacter(c)
+            || QChar::category(c) == QChar::Other_Control)
             return false;
     }
     return true;

@@ -13,7 +13,7 @@ namespace mqtt {
 
 // A larger payload is answered with an error and not read.
 inline constexpr int kMaxPayloadBytes = 64 * 1024;
-// Ids are one topic level.
+// Ids are one topic level: at most this many characters.
 inline constexpr int kMaxIdLength = 128;
 
 struct CommandRequest {
@@ -61,7 +61,7 @@ QJsonObject ResultJson(const QString &site, const QString &id, const CommandOutc
 
 inline const QString kNotJsonText = QStringLiteral("命令不是 JSON 对象，未执行");
 inline const QString kBadIdText =
-    QStringLiteral("命令缺少 id：应为 1～128 个字符的文字，不含 /、+、# 和控制字符");
+    QStringLiteral("命令缺少可用的 id：应为 1～128 个字符的文字，不能只是 -，不含 /、+、#、控制字符和非字符");
 inline const QString kBadArgsText = QStringLiteral("命令的 args 应为文字数组，未执行");
 inline const QString kTooLargeText = QStringLiteral("命令超过 %1 字节，未执行");
 inline const QString kRefusedOptionText =
