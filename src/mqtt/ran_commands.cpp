@@ -2,6 +2,7 @@
 
 #include "platform/text_files.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,15 +11,31 @@ namespace mqtt {
 RanCommands::RanCommands(const QString &folder, const QString &site)
     : folder_(folder), fileName_(QStringLiteral("mqtt-ran-%1.txt").arg(site))
 {
-    const auto bytes = platform::readFileBytes(folder_, fileName_);
-    if (!bytes)
+    // Line by line, each within its bound: a damaged line (too long, not
+    // JSON, no id) costs that one id, not the whole file, and a file grown
+    // huge is not taken into memory.
+    QFile file(platform::findFileNoCase(folder_, fileName_));
+    if (!file.open(QIODevice::ReadOnly))
         return;
-    for (const QByteArray &line : bytes->split('\n')) {
-        const QByteArray json = line.trimmed();
+    qsizetype bytes = 0;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine(kMaxLineBytes + 1);
+        if (!line.endsWith('\n') && !file.atEnd()) {
+            // Longer than any result we write: skip to its end.
+            while (!file.atEnd() && !file.readLine(64 * 1024).endsWith('\n')) {
+            }
+            continue;
+        }
+        QByteArray json = line.trimmed();
+        json.squeeze();
         const QJsonValue id = QJsonDocument::fromJson(json).object().value(QStringLiteral("id"));
-        // A damaged line costs that one id, not the others.
-        if (id.isString())
-            entries_.append({id.toString(), json});
+        if (!id.isString() || json.size() > kMaxLineBytes)
+            continue;
+        entries_.append({id.toString(), json});
+        bytes += json.size() + 2;
+        // The same bounds as when they were written; the newest stay.
+        while (entries_.size() > 1 && (entries_.size() > kMaxEntries || bytes > kMaxBytes))
+            bytes -= entries_.takeFirst().second.size() + 2;
     }
 }
 

@@ -16,6 +16,9 @@ class RanCommands {
 public:
     static constexpr int kMaxEntries = 256;
     static constexpr int kMaxBytes = 512 * 1024;
+    // A longer line in the file is taken as damaged and skipped (a result
+    // that large is kept for this run only).
+    static constexpr int kMaxLineBytes = 1024 * 1024;
 
     // Reads the site's file in the folder, when there is one.
     RanCommands(const QString &folder, const QString &site);
