@@ -2,6 +2,7 @@
 
 #include "ctl/arguments.h"
 #include "ctl/console.h"
+#include "mqtt/desk_text.h"
 #include "mqtt/mqtt_client.h"
 #include "mqtt/remote_command.h"
 #include "mqtt/topics.h"
@@ -42,14 +43,18 @@ public:
                 ready();
         });
         connect(&client, &MqttClient::messageReceived, this, [this](const QString &topic, const QByteArray &payload) {
+            // The site is the topic's, which its account alone may write;
+            // what the payload says it is counts for nothing.
             const QString site = SiteOfTopic(topic);
+            if (!IsSiteName(site))
+                return;
             const QJsonObject object = QJsonDocument::fromJson(payload).object();
-            if (topic == StatusTopic(site) && !site.isEmpty()) {
+            if (topic == StatusTopic(site)) {
                 if (payload.isEmpty())
                     statuses.remove(site);
                 else
                     statuses.insert(site, object);
-            } else if (topic == ResultTopic(site, id_) && !site.isEmpty() && onResult) {
+            } else if (topic == ResultTopic(site, id_) && onResult) {
                 onResult(site, object);
             }
         });
@@ -79,26 +84,26 @@ QString ResultLine(const QString &site, const QJsonObject &result)
         return QStringLiteral("%1 - %2").arg(site, kNoAnswerText);
     QStringList messages;
     for (const QJsonValue &m : result.value(QStringLiteral("messages")).toArray())
-        messages.append(m.toString());
+        messages.append(ShownText(m.toString()));
     QString line = QStringLiteral("%1 %2").arg(site).arg(result.value(QStringLiteral("status")).toInt());
     if (!messages.isEmpty())
         line += QLatin1Char(' ') + messages.join(QStringLiteral("；"));
     for (const QJsonValue &data : result.value(QStringLiteral("lines")).toArray())
-        line += QStringLiteral("\n  ") + data.toString();
+        line += QStringLiteral("\n  ") + ShownText(data.toString());
     return line;
 }
 
-QString SiteLine(const QJsonObject &status)
+QString SiteLine(const QString &site, const QJsonObject &status)
 {
-    QStringList fields = {status.value(QStringLiteral("site")).toString(),
-                          status.value(QStringLiteral("state")).toString(),
-                          status.value(QStringLiteral("port")).toString(),
+    QStringList fields = {site, ShownText(status.value(QStringLiteral("state")).toString()),
+                          ShownText(status.value(QStringLiteral("port")).toString()),
                           QString::number(status.value(QStringLiteral("baud")).toInt())};
     const QJsonObject last = status.value(QStringLiteral("lastCommand")).toObject();
     if (!last.isEmpty()) {
-        fields << last.value(QStringLiteral("id")).toString() << last.value(QStringLiteral("command")).toString()
+        fields << ShownText(last.value(QStringLiteral("id")).toString())
+               << ShownText(last.value(QStringLiteral("command")).toString())
                << QString::number(last.value(QStringLiteral("status")).toInt())
-               << last.value(QStringLiteral("time")).toString();
+               << ShownText(last.value(QStringLiteral("time")).toString());
     }
     return fields.join(QLatin1Char(' '));
 }
@@ -187,10 +192,11 @@ int RunPublish(const PublishRequest &request, ctl::Console &console)
         if (result.isEmpty() || result.value(QStringLiteral("status")).toInt() != ctl::ExitOk)
             outcome = ctl::ExitNoAnswer;
         if (request.json) {
-            const QJsonObject shown = result.isEmpty()
+            QJsonObject shown = result.isEmpty()
                 ? QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("site"), site}, {QStringLiteral("answered"), false}}
                 : result;
-            console.out(QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+            shown.insert(QStringLiteral("site"), site);
+            console.out(ShownJson(shown));
         } else {
             console.out(ResultLine(site, result));
         }
@@ -234,9 +240,10 @@ int RunSites(const BrokerOptions &broker, bool json, ctl::Console &console)
         console.err(kConnectFailedText.arg(broker.host).arg(broker.port).arg(listing.error));
         return ctl::ExitPortFault;
     }
-    for (const QJsonObject &status : listing.sites) {
-        console.out(json ? QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact))
-                         : SiteLine(status));
+    for (auto it = listing.sites.cbegin(); it != listing.sites.cend(); ++it) {
+        QJsonObject status = *it;
+        status.insert(QStringLiteral("site"), it.key());
+        console.out(json ? ShownJson(status) : SiteLine(it.key(), status));
     }
     return ctl::ExitOk;
 }

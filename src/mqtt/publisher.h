@@ -41,9 +41,10 @@ struct SitesListing {
 SitesListing ListSites(const BrokerOptions &broker, int waitMs);
 int RunSites(const BrokerOptions &broker, bool json, ctl::Console &console);
 
-// The line for one site's result, or for a site that did not answer.
+// The line for one site's result, or for a site that did not answer; the
+// site is the topic's, the texts shown harmless.
 QString ResultLine(const QString &site, const QJsonObject &result);
-QString SiteLine(const QJsonObject &status);
+QString SiteLine(const QString &site, const QJsonObject &status);
 
 inline const QString kTimedOutText = QStringLiteral("等待超时");
 inline const QString kNoAnswerText = QStringLiteral("没有应答");
