@@ -168,7 +168,10 @@ QString MqttClient::setUpTls()
         if (!file.open(QIODevice::ReadOnly) || names[i].isEmpty())
             return (i == 2 ? kKeyFileText : kCertificateFileText).arg(files[i]);
     }
-    const int rc = mosquitto_tls_set(mosq_, OrNull(names[0]), nullptr, OrNull(names[1]), OrNull(names[2]), nullptr);
+    // Without a callback OpenSSL asks for an encrypted key's passphrase on
+    // the terminal, which a service does not have.
+    const int rc = mosquitto_tls_set(mosq_, OrNull(names[0]), nullptr, OrNull(names[1]), OrNull(names[2]),
+                                     &MqttClient::onKeyPassphrase);
     return rc == MOSQ_ERR_SUCCESS ? QString() : ConnectErrorText(rc, false);
 }
 
@@ -245,9 +248,16 @@ void MqttClient::connectLibrary()
                                              kKeepAliveSeconds, nullptr, properties);
     mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS) {
-        lost(ConnectErrorText(rc, false));
+        // The key is loaded here, after the CA and the certificate: asked
+        // for its passphrase and failing, it is the passphrase.
+        if (rc == MOSQ_ERR_TLS && std::exchange(passphraseAsked_, false))
+            lost((broker_.keyPassphrase.isEmpty() ? kKeyPassphraseNeededText : kKeyPassphraseWrongText)
+                     .arg(broker_.keyFile));
+        else
+            lost(ConnectErrorText(rc, false));
         return;
     }
+    passphraseAsked_ = false;
     watchSocket();
 }
 
@@ -354,6 +364,17 @@ int MqttClient::subscribe(const QString &filter, int qos)
     const int rc = mosquitto_subscribe_v5(mosq_, &mid, Local(filter).constData(), qos, 0, nullptr);
     updateWrite();
     return rc == MOSQ_ERR_SUCCESS ? mid : -1;
+}
+
+int MqttClient::onKeyPassphrase(char *buf, int size, int, void *mosq)
+{
+    auto *client = static_cast<MqttClient *>(mosquitto_userdata(static_cast<mosquitto *>(mosq)));
+    client->passphraseAsked_ = true;
+    QByteArray passphrase = client->broker_.keyPassphrase.toUtf8();
+    const int length = passphrase.size() <= size ? int(passphrase.size()) : 0;
+    std::memcpy(buf, passphrase.constData(), size_t(length));
+    passphrase.fill(' ');
+    return length;
 }
 
 // The callbacks run inside libmosquitto; what they report is handled after

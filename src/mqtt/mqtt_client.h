@@ -85,6 +85,7 @@ private:
     static void onPublish(mosquitto *, void *self, int mid, int reason, const mosquitto_property *);
     static void onSubscribe(mosquitto *, void *self, int mid, int count, const int *granted,
                             const mosquitto_property *);
+    static int onKeyPassphrase(char *buf, int size, int rwflag, void *mosq);
 
     QString setUpTls();
     void connectNow();
@@ -115,6 +116,7 @@ private:
     QString lastError_;
     QString refusal_;
     QString setupError_;   // what stops every connection attempt
+    bool passphraseAsked_ = false;   // OpenSSL wanted the key's passphrase
     struct Waiting {
         QString topic;
         QByteArray payload;
@@ -133,6 +135,8 @@ QString ProbeErrorText(QAbstractSocket::SocketError error, const QString &system
 
 inline const QString kCertificateFileText = QStringLiteral("无法读取证书文件：%1");
 inline const QString kKeyFileText = QStringLiteral("无法读取私钥文件：%1");
+inline const QString kKeyPassphraseWrongText =
+    QStringLiteral("无法解开私钥文件 %1：--key-passphrase-file 中的口令不对");
 inline const QString kConnectFailedText = QStringLiteral("无法连接消息代理 %1:%2：%3");
 
 } // namespace mqtt

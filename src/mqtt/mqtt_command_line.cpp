@@ -22,7 +22,8 @@ namespace {
 
 const QStringList kConnectionOptions = {QStringLiteral("broker"), QStringLiteral("user"),
                                         QStringLiteral("password-file"), QStringLiteral("cafile"),
-                                        QStringLiteral("cert"), QStringLiteral("key")};
+                                        QStringLiteral("cert"), QStringLiteral("key"),
+                                        QStringLiteral("key-passphrase-file")};
 
 struct Options {
     QMap<QString, QString> values;
@@ -78,7 +79,7 @@ std::optional<BrokerOptions> Broker(const Options &options, QString *error)
     }
     auto broker = ParseBrokerUrl(options.values.value(QStringLiteral("broker")));
     if (!broker) {
-        *error = kBrokerUrlText.arg(options.values.value(QStringLiteral("broker")));
+        *error = BrokerUrlError(options.values.value(QStringLiteral("broker")));
         return std::nullopt;
     }
     broker->user = options.values.value(QStringLiteral("user"));
@@ -101,6 +102,24 @@ std::optional<BrokerOptions> Broker(const Options &options, QString *error)
     }
     if (broker->tls && broker->caFile.isEmpty()) {
         *error = QStringLiteral("mqtts:// 需要 --cafile 给出签发代理证书的 CA");
+        return std::nullopt;
+    }
+    // A service has no terminal for OpenSSL to ask on: the passphrase comes
+    // from a file, or the key is refused before any attempt.
+    if (options.values.contains(QStringLiteral("key-passphrase-file"))) {
+        if (broker->keyFile.isEmpty()) {
+            *error = kKeyPassphraseWithoutKeyText;
+            return std::nullopt;
+        }
+        QString passphraseError;
+        broker->keyPassphrase =
+            ReadKeyPassphrase(options.values.value(QStringLiteral("key-passphrase-file")), &passphraseError);
+        if (!passphraseError.isEmpty()) {
+            *error = passphraseError;
+            return std::nullopt;
+        }
+    } else if (IsEncryptedKeyFile(broker->keyFile)) {
+        *error = kKeyPassphraseNeededText.arg(broker->keyFile);
         return std::nullopt;
     }
     return broker;
@@ -128,6 +147,9 @@ std::optional<int> HelpOrBroker(const Options &options, const QString &command, 
     if (!named)
         return Usage(console, error);
     *broker = *named;
+    // Once per command (for the agent, once at start, not at each reconnect).
+    if (!broker->tls && !broker->password.isEmpty() && !IsLoopbackHost(broker->host))
+        console.err(kPlainPasswordText.arg(broker->host));
     return std::nullopt;
 }
 
@@ -214,7 +236,9 @@ const QString kConnectionHelp = QStringLiteral(
     "  --user U            用户名\n"
     "  --password-file F   从文件 F 的第一行读取密码；不给出时读取环境变量 CAPTIONCTL_MQTT_PASSWORD\n"
     "  --cafile F          签发代理证书的 CA 证书（mqtts://）\n"
-    "  --cert F --key F    客户端证书和私钥（可选，mqtts://）\n");
+    "  --cert F --key F    客户端证书和私钥（可选，mqtts://）\n"
+    "  --key-passphrase-file F  从文件 F 的第一行读取私钥的口令（私钥有口令保护时）\n"
+    "用户名和密码不能写在 --broker 的 URL 里。\n");
 
 } // namespace
 
@@ -243,6 +267,8 @@ QString MqttCommandHelp(const QString &command)
                    "captionpub/v1/sites/NAME/result/ID，站点状态保留在 captionpub/v1/sites/NAME/status。\n"
                    "命令为 JSON：{\"id\": \"...\", \"args\": [\"--to\", \"5\", \"send\", \"scroll\", \"欢迎\"]}，args 与\n"
                    "captionctl 命令行相同，但不能含 --port、--baud、--home 和 --dry-run；命令不超过 %1 字节。\n"
+                   "id 是结果主题的一级：1～128 个字符，不含 /、+、#、控制字符和非字符，也不能只是 -（没有可用\n"
+                   "id 的命令的结果发布在 captionpub/v1/sites/NAME/result/-）。\n"
                    "执行过的 id 记在 savefiles/mqtt-ran-NAME.txt，重复送达时只重发上次的结果。\n\n")
                    .arg(kMaxPayloadBytes)
             + kConnectionHelp
