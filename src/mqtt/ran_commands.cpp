@@ -21,7 +21,7 @@ RanCommands::RanCommands(const QString &folder, const QString &site)
     while (!file.atEnd()) {
         QByteArray line = file.readLine(kMaxLineBytes + 1);
         if (!line.endsWith('\n') && !file.atEnd()) {
-            // Longer than any result we write: skip to its end.
+            // Over the bound: skipped to its end, never held whole.
             while (!file.atEnd() && !file.readLine(64 * 1024).endsWith('\n')) {
             }
             continue;
