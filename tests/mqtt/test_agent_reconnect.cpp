@@ -47,7 +47,7 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
     QTRY_COMPARE_WITH_TIMEOUT(delays, (QList<int>{1000, 2000}), 10000);
     QVERIFY(!agent.isOnline());
     const QString refused =
-        QStringLiteral("无法连接消息代理 127.0.0.1:%1（连接被拒绝：代理没有运行，或端口不对），稍后重试").arg(broker.port());
+        QStringLiteral("无法连接消息代理 127.0.0.1:%1（连接被拒绝：代理没有运行，或端口不对），稍后重试").arg(broker.port("a"));
     QCOMPARE(log, (QStringList{refused, refused}));
     log.clear();
 
@@ -65,7 +65,7 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
                         QJsonDocument(QJsonObject{{"id", id}, {"args", QJsonArray{"--to", "5", "restart"}}}).toJson());
     }
     QTRY_COMPARE_WITH_TIMEOUT(log.size(), 4, 10000);
-    QCOMPARE(log, (QStringList{QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port()),
+    QCOMPARE(log, (QStringList{QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port("a")),
                                "命令 r1：restart，退出状态 0", "命令 r2：restart，退出状态 0",
                                       "命令 r3：restart，退出状态 0"}));
     QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/r3").size(), 1, 10000);
@@ -87,7 +87,7 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
     QVERIFY(broker.start());
     next();
     QTRY_VERIFY_WITH_TIMEOUT(agent.isOnline(), 10000);
-    QCOMPARE(log.last(), QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port()));
+    QCOMPARE(log.last(), QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port("a")));
     agent.stop();
     QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("offline"), 10000);
     // Nothing more was asked of the scheduler after the goodbye.
@@ -100,9 +100,7 @@ void AgentReconnectTest::publishedWhileAwayGoesWhenBack()
     // broker restart) still reaches the desk.
     BrokerRig broker;
     QVERIFY(broker.ok());
-    mqtt::BrokerOptions options = *mqtt::ParseBrokerUrl(broker.url());
-    options.user = "a";
-    options.password = BrokerRig::password("a");
+    const mqtt::BrokerOptions options = Login(broker, "a");
     QList<std::function<void()>> pending;
     mqtt::MqttClient client(options, "captionpub-agent-a", true);
     client.setScheduler([&](int, std::function<void()> then) { pending.append(std::move(then)); });
