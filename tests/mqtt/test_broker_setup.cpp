@@ -134,17 +134,22 @@ void BrokerSetupTest::deskCommandsAtOnceAllGetTheirResults()
 {
     Sites site({"a"});
     QVERIFY(site.up());
-    // Three desk scripts at the same moment, each its own connection.
+    // Three desk scripts and a look at the sites at the same moment, each
+    // its own connection.
     const QStringList texts{"第一路", "第二路", "第三路"};
-    std::vector<std::unique_ptr<QProcess>> runs;
-    for (const QString &text : texts) {
+    const auto started = [&](const QStringList &args) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("CAPTIONCTL_MQTT_PASSWORD"), BrokerRig::password(kDesk));
         process->setProcessEnvironment(env);
-        process->start(CtlProgram(), PublishArgs(site.broker, {"--site", "a", "--json", "send", "scroll", text}));
-        runs.push_back(std::move(process));
-    }
+        process->start(CtlProgram(), args);
+        return process;
+    };
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const QString &text : texts)
+        runs.push_back(started(PublishArgs(site.broker, {"--site", "a", "--json", "send", "scroll", text})));
+    const auto sites = started({"sites", "--broker", site.broker.url(), "--cafile", site.broker.caFile(), "--user",
+                                "desk", "--json"});
     QStringList heardTexts;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         QVERIFY(runs[i]->waitForFinished(60000));
@@ -155,6 +160,12 @@ void BrokerSetupTest::deskCommandsAtOnceAllGetTheirResults()
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0], Result(results[0].value("id").toString(), "a", "send", 0, {"操作完成"}, {}));
     }
+    QVERIFY(sites->waitForFinished(60000));
+    QCOMPARE(sites->exitCode(), 0);
+    QJsonObject status = JsonLines(QString::fromUtf8(sites->readAllStandardOutput())).value(0);
+    // Whether a command had run by then depends on who came first.
+    status.remove("lastCommand");
+    QCOMPARE(status, (QJsonObject{{"site", "a"}, {"state", "online"}, {"port", site.sim().pty()}, {"baud", 115200}}));
     site.agent().stop();
     const QList<QJsonObject> heard = SimLinesOfType(site.sim().finish(), "frame");
     QCOMPARE(heard.size(), 3);
