@@ -358,10 +358,11 @@ int MqttClient::publish(const QString &topic, const QByteArray &payload, bool re
     return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }
 
-int MqttClient::subscribe(const QString &filter, int qos)
+int MqttClient::subscribe(const QString &filter, int qos, bool liveOnly)
 {
     int mid = -1;
-    const int rc = mosquitto_subscribe_v5(mosq_, &mid, Local(filter).constData(), qos, 0, nullptr);
+    const int options = liveOnly ? MQTT_SUB_OPT_SEND_RETAIN_NEVER | MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0;
+    const int rc = mosquitto_subscribe_v5(mosq_, &mid, Local(filter).constData(), qos, options, nullptr);
     updateWrite();
     return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }
@@ -407,7 +408,7 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
     if (client->arrival_)
-        client->arrival_(topic, payload);
+        client->arrival_(topic, payload, message->retain);
     QMetaObject::invokeMethod(
         client, [client, topic, payload] { emit client->messageReceived(topic, payload); }, Qt::QueuedConnection);
 }

@@ -53,8 +53,10 @@ public:
     void setAttemptLimit(int ms) { probeLimit_.setInterval(ms); }
     // Called inside the library as each message arrives, before
     // messageReceived is posted: the library has already acknowledged a QoS 1
-    // message then, so what must survive a kill is written here.
-    using ArrivalHook = std::function<void(const QString &topic, const QByteArray &payload)>;
+    // message then, so what must survive a kill is written here. retained:
+    // the message carries the retain flag (as published, on a subscription
+    // that keeps it).
+    using ArrivalHook = std::function<void(const QString &topic, const QByteArray &payload, bool retained)>;
     void setArrivalHook(ArrivalHook hook) { arrival_ = std::move(hook); }
 
     void start();
@@ -66,7 +68,9 @@ public:
     // connection is down the message waits (id 0) and goes first when it is
     // back: a result finished meanwhile is not lost.
     int publish(const QString &topic, const QByteArray &payload, bool retain);
-    int subscribe(const QString &filter, int qos = 1);
+    // liveOnly: no retained messages at subscription, and the retain flag of
+    // each message as its publisher set it, so a retained one can be told.
+    int subscribe(const QString &filter, int qos = 1, bool liveOnly = false);
 
     QString lastError() const { return lastError_; }
 

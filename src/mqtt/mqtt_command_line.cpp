@@ -283,8 +283,10 @@ QString MqttCommandHelp(const QString &command)
                    "--json 时每个站点输出一行结果 JSON。全部成功时退出状态为 0，有站点失败或没有应答时为 5。\n"
                    "publish 的选项写在命令之前。\n\n")
             + kConnectionHelp
-            + QStringLiteral("\n例：captionctl publish --broker mqtt://mq.example.net:1883 --user desk --all send scroll \"今日通知\"\n"
-                             "    captionctl publish --broker mqtt://mq.example.net --site branch-12 --to 5 info\n");
+            + QStringLiteral("\n例：captionctl publish --broker mqtts://mq.example.net:8884 --cafile ca.crt --user desk --all \\\n"
+                             "      send scroll \"今日通知\"\n"
+                             "    captionctl publish --broker mqtts://mq.example.net:8884 --cafile ca.crt --user desk \\\n"
+                             "      --site branch-12 --to 5 info\n");
     }
     return QStringLiteral(
                "用法：captionctl sites --broker URL [--json] [连接选项]\n\n"

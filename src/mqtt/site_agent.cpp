@@ -55,7 +55,9 @@ SiteAgent::SiteAgent(const AgentOptions &options, QObject *parent) : QObject(par
         queue_.append({payload, true, false});
     connect(client_.get(), &MqttClient::connected, this, &SiteAgent::onConnected);
     connect(client_.get(), &MqttClient::subscribed, this, [this](int mid, const QList<int> &) { onSubscribed(mid); });
-    client_->setArrivalHook([this](const QString &topic, const QByteArray &payload) { onArrival(topic, payload); });
+    client_->setArrivalHook([this](const QString &topic, const QByteArray &payload, bool retained) {
+        onArrival(topic, payload, retained);
+    });
     connect(client_.get(), &MqttClient::disconnected, this, [this](const QString &error) {
         log(online_ ? kAgentLostText.arg(error)
                     : kAgentCannotConnectText.arg(options_.broker.host).arg(options_.broker.port).arg(error));
@@ -134,7 +136,8 @@ void SiteAgent::onConnected()
 {
     subscriptions_.clear();
     for (const QString &topic : {SiteCommandTopic(options_.site), kAllSitesCommandTopic}) {
-        const int mid = client_->subscribe(topic);
+        // A retained command would come again at every subscription.
+        const int mid = client_->subscribe(topic, 1, true);
         if (mid >= 0)
             subscriptions_.insert(mid);
     }
@@ -151,10 +154,16 @@ void SiteAgent::onSubscribed(int mid)
     emit becameOnline();
 }
 
-void SiteAgent::onArrival(const QString &topic, const QByteArray &payload)
+void SiteAgent::onArrival(const QString &topic, const QByteArray &payload, bool retained)
 {
     if (topic != SiteCommandTopic(options_.site) && topic != kAllSitesCommandTopic)
         return;
+    // Once pushed out of the ran ids it would run again at a reconnect; the
+    // desk never sets the flag.
+    if (retained) {
+        log(kAgentRetainedText.arg(topic));
+        return;
+    }
     // On disk before anything else: the broker has it as delivered.
     Received received{payload, true, false};
     switch (pending_->append(payload)) {

@@ -57,7 +57,7 @@ signals:
 private:
     void onConnected();
     void onSubscribed(int mid);
-    void onArrival(const QString &topic, const QByteArray &payload);
+    void onArrival(const QString &topic, const QByteArray &payload, bool retained);
     void runNext();
     // keep: the result goes among the ran commands, answering a repeat.
     void answer(const QString &id, const CommandOutcome &outcome, bool keep = true);
@@ -91,6 +91,7 @@ inline const QString kRanFileText = QStringLiteral("无法保存已执行的命�
 inline const QString kPendingFileText = QStringLiteral("无法保存待执行的命令：%1");
 inline const QString kPendingDamagedText = QStringLiteral("待执行的命令 %1 第 %2 行已损坏，跳过");
 inline const QString kPendingResumedText = QStringLiteral("上次收到而未执行完的命令 %1 条，先执行");
+inline const QString kAgentRetainedText = QStringLiteral("%1 上的命令带保留标志，已丢弃，未执行");
 inline const QString kPendingFullText = QStringLiteral("站点代理待执行的命令已超过 %1 字节，未执行");
 
 } // namespace mqtt

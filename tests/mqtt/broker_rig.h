@@ -1,9 +1,12 @@
 #pragma once
-// A Mosquitto broker of the test's own: a free loopback port (and one with
-// TLS, on a CA and server certificate made here), users with passwords, an
-// ACL that gives each site only its own topics, persistence in a temporary
-// folder. Users: "desk" (publishes commands, reads results and status) and
-// the sites "a", "b", each with the password "<user>-pw".
+// A Mosquitto broker of the test's own, set up as the README's broker section
+// says (its configuration and ACLs taken out of README.md by
+// scripts/broker-config, only folders and ports changed): TLS listeners for
+// the sites and for the desk on free ports, with a CA and server certificate
+// made here, passwords, the ACLs, persistence in a temporary folder. Users:
+// "desk" (publishes commands, reads results and status) on the desk's
+// listener and the sites "a", "b" on the sites', each with the password
+// "<user>-pw".
 
 #include <QDir>
 #include <QFile>
@@ -37,23 +40,31 @@ inline bool RunTool(const QString &program, const QStringList &args, const QStri
 
 class BrokerRig {
 public:
+    // Accounts: the README's set-up. Anonymous: one plain listener anyone may
+    // use, for the fan-out test that measures the broker alone.
     enum Access { Accounts, Anonymous };
-    explicit BrokerRig(bool tls = false, Access access = Accounts) : tls_(tls)
+    explicit BrokerRig(Access access = Accounts) : access_(access)
     {
         const QString dir = dir_.path();
-        ok_ = dir_.isValid() && WriteUsers() && WriteAcl() && (!tls_ || MakeCertificates());
-        port_ = FreeLoopbackPort();
-        tlsPort_ = tls_ ? FreeLoopbackPort() : 0;
-        QByteArray conf = access == Anonymous
-            ? QByteArray("per_listener_settings false\nallow_anonymous true\nuser root")
-            : "per_listener_settings false\nallow_anonymous false\nuser root\n"
-              "password_file " + path("passwd").toUtf8() + "\nacl_file " + path("acl").toUtf8();
-        conf += "\npersistence true\npersistence_location " + dir.toUtf8()
-                          + "/\nautosave_interval 0\nlog_type error\nlog_type warning\nlog_dest stderr\n"
-                            "listener " + QByteArray::number(port_) + " 127.0.0.1\n";
-        if (tls_) {
-            conf += "listener " + QByteArray::number(tlsPort_) + " 127.0.0.1\ncafile " + path("ca.crt").toUtf8()
-                + "\ncertfile " + path("server.crt").toUtf8() + "\nkeyfile " + path("server.key").toUtf8() + "\n";
+        sitesPort_ = FreeLoopbackPort();
+        deskPort_ = access == Accounts ? FreeLoopbackPort() : sitesPort_;
+        // What Debian's /etc/mosquitto/mosquitto.conf gives the README's file,
+        // with this folder for persistence and the log on standard error.
+        QByteArray conf = "user root\npersistence true\npersistence_location " + dir.toUtf8()
+            + "/\nlog_type error\nlog_type warning\nlog_dest stderr\n";
+        if (access == Anonymous) {
+            conf += "allow_anonymous true\nlistener " + QByteArray::number(sitesPort_) + " 127.0.0.1\n";
+            ok_ = dir_.isValid();
+        } else {
+            conf += "include_dir " + path("conf.d").toUtf8() + "\n";
+            // The README's ports: 8883 for the sites, 8884 for the desk.
+            ok_ = dir_.isValid() && QDir().mkpath(path("certs")) && MakeCertificates()
+                && RunTool(QStringLiteral(CAPTIONPUB_BROKER_CONFIG),
+                           {QStringLiteral(CAPTIONPUB_README), dir, QStringLiteral("8883=%1").arg(sitesPort_),
+                            QStringLiteral("8884=%1").arg(deskPort_)},
+                           dir)
+                && WriteUsers(QStringLiteral("sites.passwd"), {QStringLiteral("a"), QStringLiteral("b")})
+                && WriteUsers(QStringLiteral("desk.passwd"), {QStringLiteral("desk")});
         }
         QFile file(path("mosquitto.conf"));
         ok_ = ok_ && file.open(QIODevice::WriteOnly) && file.write(conf) == conf.size();
@@ -63,9 +74,17 @@ public:
     ~BrokerRig() { stop(); }
 
     bool ok() const { return ok_; }
-    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(port_); }
-    QString tlsUrl() const { return QStringLiteral("mqtts://127.0.0.1:%1").arg(tlsPort_); }
-    int port() const { return port_; }
+    // Where the account logs in: the desk's listener or the sites'.
+    QString url(const QString &user = QStringLiteral("desk")) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(access_ == Accounts ? "mqtts" : "mqtt").arg(port(user));
+    }
+    int port(const QString &user = QStringLiteral("desk")) const
+    {
+        return user == QLatin1String("desk") ? deskPort_ : sitesPort_;
+    }
+    // The CA that signed the broker's certificate.
+    QString caFile() const { return path("certs/ca.crt"); }
     QString path(const QString &name) const { return QDir(dir_.path()).filePath(name); }
     // A file holding the user's password.
     QString passwordFile(const QString &user) const { return path(user + QStringLiteral(".pass")); }
@@ -81,9 +100,11 @@ public:
         if (!process_.waitForStarted(10000))
             return false;
         for (int i = 0; i < 200; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
-            if (socket.waitForConnected(100))
+            QTcpSocket sites;
+            QTcpSocket desk;
+            sites.connectToHost(QHostAddress::LocalHost, quint16(sitesPort_));
+            desk.connectToHost(QHostAddress::LocalHost, quint16(deskPort_));
+            if (sites.waitForConnected(100) && desk.waitForConnected(100))
                 return true;
             if (process_.state() == QProcess::NotRunning)
                 return false;
@@ -101,13 +122,13 @@ public:
     }
 
 private:
-    bool WriteUsers()
+    bool WriteUsers(const QString &file, const QStringList &users)
     {
-        for (const QString user : {QStringLiteral("desk"), QStringLiteral("a"), QStringLiteral("b")}) {
+        for (const QString &user : users) {
             QStringList args{QStringLiteral("-b")};
-            if (!QFile::exists(path("passwd")))
+            if (!QFile::exists(path(file)))
                 args << QStringLiteral("-c");
-            args << path("passwd") << user << password(user);
+            args << path(file) << user << password(user);
             if (!RunTool(QStringLiteral("mosquitto_passwd"), args, dir_.path()))
                 return false;
             QFile pass(passwordFile(user));
@@ -116,25 +137,10 @@ private:
         }
         return true;
     }
-    bool WriteAcl()
-    {
-        const QByteArray acl = "user desk\n"
-                               "topic write captionpub/v1/sites/+/cmd\n"
-                               "topic write captionpub/v1/all/cmd\n"
-                               "topic read captionpub/v1/sites/+/result/#\n"
-                               "topic read captionpub/v1/sites/+/status\n"
-                               "\n"
-                               "pattern read captionpub/v1/sites/%u/cmd\n"
-                               "pattern read captionpub/v1/all/cmd\n"
-                               "pattern write captionpub/v1/sites/%u/result/#\n"
-                               "pattern readwrite captionpub/v1/sites/%u/status\n";
-        QFile file(path("acl"));
-        return file.open(QIODevice::WriteOnly) && file.write(acl) == acl.size();
-    }
     bool MakeCertificates()
     {
-        const QString dir = dir_.path();
-        QFile ext(path("server.ext"));
+        const QString dir = path("certs");
+        QFile ext(path("certs/server.ext"));
         if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0)
             return false;
         ext.close();
@@ -149,10 +155,10 @@ private:
 
     QTemporaryDir dir_;
     QProcess process_;
-    bool tls_ = false;
+    Access access_ = Accounts;
     bool ok_ = false;
-    int port_ = 0;
-    int tlsPort_ = 0;
+    int sitesPort_ = 0;
+    int deskPort_ = 0;
 };
 
 } // namespace testing

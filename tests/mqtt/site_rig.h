@@ -47,13 +47,25 @@ inline CtlRun Ctl(const QStringList &args, const QString &password)
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
+// How the account logs in to the broker: its listener, the CA, its password.
+inline mqtt::BrokerOptions Login(const BrokerRig &broker, const QString &user)
+{
+    mqtt::BrokerOptions options = *mqtt::ParseBrokerUrl(broker.url(user));
+    if (options.tls)
+        options.caFile = broker.caFile();
+    options.user = user;
+    options.password = BrokerRig::password(user);
+    return options;
+}
+
 class AgentProcess {
 public:
     AgentProcess(const BrokerRig &broker, const QString &site, const QString &port, const QString &home,
                  const QStringList &extra = {})
     {
-        args_ = QStringList{"agent", "--broker", broker.url(), "--site", site, "--user", site, "--password-file",
-                            broker.passwordFile(site), "--port", port, "--baud", "115200", "--home", home}
+        args_ = QStringList{"agent", "--broker", broker.url(site), "--cafile", broker.caFile(), "--site", site,
+                            "--user", site, "--password-file", broker.passwordFile(site), "--port", port,
+                            "--baud", "115200", "--home", home}
             + extra;
     }
     ~AgentProcess() { stop(); }
@@ -98,9 +110,7 @@ class Watcher {
 public:
     Watcher(const BrokerRig &broker, const QString &user = QStringLiteral("desk"))
     {
-        mqtt::BrokerOptions options = *mqtt::ParseBrokerUrl(broker.url());
-        options.user = user;
-        options.password = BrokerRig::password(user);
+        const mqtt::BrokerOptions options = Login(broker, user);
         static int count = 0;
         client_ = std::make_unique<mqtt::MqttClient>(options, QStringLiteral("test-watch-%1-%2").arg(user).arg(++count), false);
         // Back quickly after a broker restart.
@@ -160,7 +170,7 @@ inline const QString kDesk = QStringLiteral("desk");
 
 inline QStringList PublishArgs(const BrokerRig &broker, const QStringList &rest)
 {
-    return QStringList{"publish", "--broker", broker.url(), "--user", "desk"} + rest;
+    return QStringList{"publish", "--broker", broker.url(), "--cafile", broker.caFile(), "--user", "desk"} + rest;
 }
 
 // The frames a local dry run writes for the words, as hex without spaces.
@@ -214,11 +224,7 @@ inline QList<QJsonObject> JsonLines(const QString &out)
 // desk watching. up() starts them and is true once every agent is online.
 class Sites {
 public:
-    enum Link { Plain, Tls };
-    explicit Sites(const QStringList &names = {QStringLiteral("a")}, Link link = Plain)
-        : broker(link == Tls), names_(names), link_(link)
-    {
-    }
+    explicit Sites(const QStringList &names = {QStringLiteral("a")}) : names_(names) {}
     Sites(const Sites &) = delete;
     Sites &operator=(const Sites &) = delete;
 
@@ -239,13 +245,7 @@ public:
         }
         watcher_ = std::make_unique<Watcher>(broker);
         for (const QString &name : names_) {
-            auto agent = std::make_unique<AgentProcess>(broker, name, sim(name).pty(), home(name));
-            if (link_ == Tls) {
-                agent->setArguments({"agent", "--broker", broker.tlsUrl(), "--cafile", broker.path("ca.crt"), "--site",
-                                     name, "--user", name, "--password-file", broker.passwordFile(name), "--port",
-                                     sim(name).pty(), "--home", home(name)});
-            }
-            agents_[name] = std::move(agent);
+            agents_[name] = std::make_unique<AgentProcess>(broker, name, sim(name).pty(), home(name));
         }
         for (const QString &name : names_)
             agent(name).start();
@@ -272,7 +272,6 @@ public:
 
 private:
     QStringList names_;
-    Link link_ = Plain;
     // Declared in the order they start, so the agents stop first.
     std::map<QString, std::unique_ptr<SimProcess>> sims_;
     std::map<QString, std::unique_ptr<QTemporaryDir>> homes_;
@@ -285,9 +284,7 @@ private:
 inline mqtt::AgentOptions DryRunAgentOptions(const BrokerRig &broker, const QString &home)
 {
     mqtt::AgentOptions options;
-    options.broker = *mqtt::ParseBrokerUrl(broker.url());
-    options.broker.user = "a";
-    options.broker.password = BrokerRig::password("a");
+    options.broker = Login(broker, "a");
     options.site = "a";
     options.line.home = home;
     options.line.dryRun = true;

@@ -14,6 +14,7 @@ class AgentReconnectTest : public QObject {
 private slots:
     void backOffUntilTheBrokerIsThere();
     void publishedWhileAwayGoesWhenBack();
+    void retainedCommandNeverRuns();
 };
 
 void AgentReconnectTest::backOffUntilTheBrokerIsThere()
@@ -47,7 +48,7 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
     QTRY_COMPARE_WITH_TIMEOUT(delays, (QList<int>{1000, 2000}), 10000);
     QVERIFY(!agent.isOnline());
     const QString refused =
-        QStringLiteral("无法连接消息代理 127.0.0.1:%1（连接被拒绝：代理没有运行，或端口不对），稍后重试").arg(broker.port());
+        QStringLiteral("无法连接消息代理 127.0.0.1:%1（连接被拒绝：代理没有运行，或端口不对），稍后重试").arg(broker.port("a"));
     QCOMPARE(log, (QStringList{refused, refused}));
     log.clear();
 
@@ -65,7 +66,7 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
                         QJsonDocument(QJsonObject{{"id", id}, {"args", QJsonArray{"--to", "5", "restart"}}}).toJson());
     }
     QTRY_COMPARE_WITH_TIMEOUT(log.size(), 4, 10000);
-    QCOMPARE(log, (QStringList{QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port()),
+    QCOMPARE(log, (QStringList{QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port("a")),
                                "命令 r1：restart，退出状态 0", "命令 r2：restart，退出状态 0",
                                       "命令 r3：restart，退出状态 0"}));
     QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/r3").size(), 1, 10000);
@@ -87,7 +88,7 @@ void AgentReconnectTest::backOffUntilTheBrokerIsThere()
     QVERIFY(broker.start());
     next();
     QTRY_VERIFY_WITH_TIMEOUT(agent.isOnline(), 10000);
-    QCOMPARE(log.last(), QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port()));
+    QCOMPARE(log.last(), QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port("a")));
     agent.stop();
     QTRY_COMPARE_WITH_TIMEOUT(watcher.state("a"), QStringLiteral("offline"), 10000);
     // Nothing more was asked of the scheduler after the goodbye.
@@ -100,9 +101,7 @@ void AgentReconnectTest::publishedWhileAwayGoesWhenBack()
     // broker restart) still reaches the desk.
     BrokerRig broker;
     QVERIFY(broker.ok());
-    mqtt::BrokerOptions options = *mqtt::ParseBrokerUrl(broker.url());
-    options.user = "a";
-    options.password = BrokerRig::password("a");
+    const mqtt::BrokerOptions options = Login(broker, "a");
     QList<std::function<void()>> pending;
     mqtt::MqttClient client(options, "captionpub-agent-a", true);
     client.setScheduler([&](int, std::function<void()> then) { pending.append(std::move(then)); });
@@ -116,6 +115,79 @@ void AgentReconnectTest::publishedWhileAwayGoesWhenBack()
     QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
     pending.takeFirst()();
     QTRY_COMPARE_WITH_TIMEOUT(watcher.on("captionpub/v1/sites/a/result/late"), QList<QByteArray>{R"({"id":"late"})"}, 10000);
+}
+
+void AgentReconnectTest::retainedCommandNeverRuns()
+{
+    // The desk's account may set the retain flag on a command; the broker
+    // would hand such a command to every new subscription.
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    Watcher watcher(broker);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
+    const auto command = [](const char *id) {
+        return QJsonDocument(QJsonObject{{"id", id}, {"args", QJsonArray{"--to", "5", "restart"}}})
+            .toJson(QJsonDocument::Compact);
+    };
+    // reason: the broker's answer, 16 when nobody subscribed (it keeps the
+    // command all the same).
+    const auto publishRetained = [&](const QString &topic, const char *id, int reason) {
+        const int mid = watcher.client().publish(topic, command(id), true);
+        QVERIFY(mid > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.reason(mid), reason, 10000);
+    };
+    // Before the agent is there, and (below) while it is.
+    publishRetained("captionpub/v1/sites/a/cmd", "kept-before", 16);
+
+    QTemporaryDir home;
+    QList<std::function<void()>> pending;
+    mqtt::AgentOptions options = DryRunAgentOptions(broker, home.path());
+    options.scheduler = [&](int, std::function<void()> then) { pending.append(std::move(then)); };
+    QStringList log;
+    options.log = [&](const QString &line) { log.append(line); };
+    // A plain command after each step: once its result is there, whatever
+    // came before it has arrived.
+    const auto runs = [&](const char *id) {
+        watcher.publish("captionpub/v1/sites/a/cmd", command(id));
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.on(QStringLiteral("captionpub/v1/sites/a/result/") + id).size(), 1, 10000);
+    };
+    const QString online = QStringLiteral("已连接消息代理 127.0.0.1:%1，站点 a 在线").arg(broker.port("a"));
+    {
+        mqtt::SiteAgent agent(options);
+        agent.start();
+        QTRY_VERIFY_WITH_TIMEOUT(agent.isOnline(), 10000);
+        runs("plain-1");
+        publishRetained("captionpub/v1/sites/a/cmd", "kept-while", 0);
+        publishRetained("captionpub/v1/all/cmd", "kept-for-all", 0);
+        runs("plain-2");
+        // The broker restarts: the agent subscribes again on its own.
+        broker.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(pending.size(), 1, 10000);
+        QVERIFY(broker.start());
+        pending.takeFirst()();
+        QTRY_VERIFY_WITH_TIMEOUT(agent.isOnline(), 10000);
+        runs("plain-3");
+        agent.stop();
+    }
+    // A new start of the agent, as after a reboot of the site's PC.
+    mqtt::SiteAgent again(options);
+    again.start();
+    QTRY_VERIFY_WITH_TIMEOUT(again.isOnline(), 10000);
+    runs("plain-4");
+    again.stop();
+
+    QCOMPARE(log, (QStringList{online, "命令 plain-1：restart，退出状态 0",
+                               "captionpub/v1/sites/a/cmd 上的命令带保留标志，已丢弃，未执行",
+                               "captionpub/v1/all/cmd 上的命令带保留标志，已丢弃，未执行",
+                               "命令 plain-2：restart，退出状态 0", "与消息代理的连接中断（连接中断），稍后重连", online,
+                               "命令 plain-3：restart，退出状态 0", online, "命令 plain-4：restart，退出状态 0"}));
+    for (const char *id : {"kept-before", "kept-while", "kept-for-all"})
+        QCOMPARE(watcher.on(QStringLiteral("captionpub/v1/sites/a/result/") + id), QList<QByteArray>());
+    // Neither kept as ran nor as waiting.
+    QFile ran(QDir(home.path()).filePath("savefiles/mqtt-ran-a.txt"));
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QVERIFY(!ran.readAll().contains("kept-"));
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath("savefiles/mqtt-pending-a.txt")));
 }
 
 QTEST_GUILESS_MAIN(AgentReconnectTest)

@@ -21,7 +21,7 @@ void PublishAllTest::everySiteOnlineAnswers()
     // Thirty sites: more than the twenty QoS 1 messages the broker sends
     // before it waits for acknowledgements.
     constexpr int kSites = 30;
-    BrokerRig broker(false, BrokerRig::Anonymous);
+    BrokerRig broker(BrokerRig::Anonymous);
     QVERIFY(broker.ok());
     QTemporaryDir home;
     const mqtt::BrokerOptions options = *mqtt::ParseBrokerUrl(broker.url());

@@ -169,8 +169,11 @@ void SiteAgentsTest::siteCannotCommandAnotherSite()
     const int forged = siteA.publish("captionpub/v1/sites/b/status", R"({"site":"b","state":"offline"})");
     QTRY_COMPARE_WITH_TIMEOUT(siteA.reason(forged), 135, 10000);
 
-    // publish with a site's credentials: the broker refuses the command.
-    const CtlRun asA = Ctl({"publish", "--broker", site.broker.url(), "--user", "a", "--site", "b", "captions", "off"},
+    // publish with a site's credentials: the broker refuses the command. (Its
+    // connection takes the account's session, so the client above goes first.)
+    siteA.client().stop();
+    const CtlRun asA = Ctl({"publish", "--broker", site.broker.url("a"), "--cafile", site.broker.caFile(), "--user", "a",
+                            "--site", "b", "captions", "off"},
                            BrokerRig::password("a"));
     QCOMPARE(asA.status, 4);
     QCOMPARE(asA.err, QStringLiteral("消息代理拒绝了命令：无权发布到该主题\n"));
@@ -323,15 +326,15 @@ void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
 
 void SiteAgentsTest::tlsWithTheBrokersCa()
 {
-    Sites site({"a"}, Sites::Tls);
+    Sites site({"a"});
     QVERIFY(site.up());
-    const CtlRun run = Ctl({"publish", "--broker", site.broker.tlsUrl(), "--cafile", site.broker.path("ca.crt"), "--user", "desk",
+    const CtlRun run = Ctl({"publish", "--broker", site.broker.url(), "--cafile", site.broker.caFile(), "--user", "desk",
                             "--site", "a", "display", "endless"},
                            BrokerRig::password(kDesk));
     QCOMPARE(run.out, QStringLiteral("a 0 操作完成\n"));
     QCOMPARE(run.status, 0);
     // Without the CA the broker's certificate is not trusted.
-    const CtlRun untrusted = Ctl({"publish", "--broker", site.broker.tlsUrl(), "--cafile", site.broker.path("server.crt"),
+    const CtlRun untrusted = Ctl({"publish", "--broker", site.broker.url(), "--cafile", site.broker.path("certs/server.crt"),
                                   "--user", "desk", "--site", "a", "display", "endless"},
                                  BrokerRig::password(kDesk));
     QCOMPARE(untrusted.status, 4);
