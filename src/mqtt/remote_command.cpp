@@ -3,6 +3,7 @@
 #include "ctl/arguments.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "mqtt/command_expiry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,9 +56,16 @@ PayloadCheck CheckCommandPayload(const QByteArray &payload)
             return Refuse(id, ctl::ExitUsage, kBadArgsText);
         args.append(word.toString());
     }
+    std::optional<QDateTime> expires;
+    if (object.contains(QStringLiteral("expires"))) {
+        const QJsonValue expiresValue = object.value(QStringLiteral("expires"));
+        expires = ParseExpires(expiresValue.toString());
+        if (!expiresValue.isString() || !expires)
+            return Refuse(id, ctl::ExitUsage, kBadExpiresText);
+    }
     PayloadCheck check;
     check.id = id;
-    check.request = CommandRequest{id, args};
+    check.request = CommandRequest{id, args, expires};
     return check;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ctl/arguments.h"
 #include "link/port_names.h"
+#include "mqtt/command_expiry.h"
 #include "mqtt/topics.h"
 #include "operation/link_choices.h"
 #include "platform/number_text.h"
@@ -199,6 +200,14 @@ void SiteAgent::runNext()
         full.status = ctl::ExitRefused;
         full.message = kPendingFullText.arg(PendingCommands::kMaxBytes);
         answer(check.id, RefusedPayload(full), false);
+    } else if (check.request && check.request->expires && HasExpired(*check.request->expires, options_.now())) {
+        // Waited too long (an offline site, the pending file across a
+        // restart): a notice of a time gone by is not shown.
+        PayloadCheck expired = check;
+        expired.request.reset();
+        expired.status = ctl::ExitRefused;
+        expired.message = kExpiredText.arg(ExpiresText(*check.request->expires));
+        answer(check.id, RefusedPayload(expired));
     } else {
         answer(check.id, check.request ? RunCommandWords(check.request->args, options_.line) : RefusedPayload(check));
     }

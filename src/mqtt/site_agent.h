@@ -24,7 +24,8 @@ struct AgentOptions {
     BrokerOptions broker;
     QString site;
     LineChoice line;
-    // The time of the last command in the status.
+    // The time of the last command in the status, and what a command's
+    // expiry is held against.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     MqttClient::Scheduler scheduler;          // empty: timers
     std::function<void(const QString &)> log; // one line per event; empty: none
