@@ -107,7 +107,7 @@ CommandOutcome RunCommandWords(const QStringList &args, const LineChoice &line)
     outcome.command = invocation.command;
     ctl::Console console(&outcome.lines, &outcome.messages);
     // Nothing stands behind "-": the text comes in the command.
-    outcome.status = ctl::RunCommand(invocation, console, [] { return QByteArray(); });
+    outcome.status = ctl::RunCommand(invocation, console, [] { return QByteArray(); }, &outcome.baud);
     return outcome;
 }
 

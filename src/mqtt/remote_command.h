@@ -50,6 +50,7 @@ struct CommandOutcome {
     int status = 0;           // as captionctl exits
     QStringList messages;     // what captionctl says on standard error
     QStringList lines;        // what it prints on standard output
+    int baud = 0;             // the line's rate when it ended; 0: no line set up
 };
 
 // Runs the words as `captionctl` would after the port options, on the line.
