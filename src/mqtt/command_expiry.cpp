@@ -2,6 +2,7 @@
 
 #include "mqtt/mqtt_client.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace mqtt {
