@@ -61,6 +61,7 @@ public:
     }
 
     int run();
+    int lineBaud() const { return link_ ? link_->baudRate() : 0; }
 
 private:
     std::optional<Stop> setUp();
@@ -926,14 +927,19 @@ int Runner::fontLibrary()
     return status(result);
 }
 
-int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput)
+int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput, int *lineBaud)
 {
+    if (lineBaud)
+        *lineBaud = 0;
     if (invocation.help || invocation.command.isEmpty()) {
         console.out(invocation.command.isEmpty() ? GeneralHelp() : CommandHelp(invocation.command));
         return ExitOk;
     }
     Runner runner(invocation, console, readInput);
-    return runner.run();
+    const int status = runner.run();
+    if (lineBaud)
+        *lineBaud = runner.lineBaud();
+    return status;
 }
 
 } // namespace ctl

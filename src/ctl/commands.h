@@ -14,7 +14,10 @@ namespace ctl {
 // Standard input, for TEXT "-"; tests give their own.
 using InputReader = std::function<QByteArray()>;
 
-int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput);
+// lineBaud: the rate the command left the line at (a baud change, a
+// readback that found the devices), 0 when it set up no line.
+int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput,
+               int *lineBaud = nullptr);
 
 // Text from the command line's bytes: UTF-8 when it is valid UTF-8,
 // otherwise GBK. Line ends become CR LF; the line breaks at the end of a

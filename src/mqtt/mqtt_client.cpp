@@ -17,8 +17,6 @@ namespace mqtt {
 namespace {
 
 constexpr int kKeepAliveSeconds = 30;
-// How long the broker keeps a persistent session while its client is away.
-constexpr quint32 kSessionExpirySeconds = 7 * 24 * 3600;
 
 constexpr const char16_t *kRefusedWords = u"连接被拒绝：代理没有运行，或端口不对";
 constexpr const char16_t *kTimedOutWords = u"连接超时：代理所在的主机没有应答";
@@ -345,15 +343,20 @@ void MqttClient::stop()
     connected_ = false;
 }
 
-int MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain)
+int MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain,
+                        std::optional<quint32> expirySeconds)
 {
     if (!connected_ && !stopped_) {
-        outbox_.append({topic, payload, retain});
+        outbox_.append({topic, payload, retain, expirySeconds});
         return 0;
     }
+    mosquitto_property *properties = nullptr;
+    if (expirySeconds)
+        mosquitto_property_add_int32(&properties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, *expirySeconds);
     int mid = -1;
     const int rc = mosquitto_publish_v5(mosq_, &mid, Local(topic).constData(), int(payload.size()),
-                                        payload.constData(), 1, retain, nullptr);
+                                        payload.constData(), 1, retain, properties);
+    mosquitto_property_free_all(&properties);
     updateWrite();
     return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }
@@ -396,7 +399,7 @@ void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto
         [client] {
             const QList<Waiting> waiting = std::exchange(client->outbox_, {});
             for (const Waiting &message : waiting)
-                client->publish(message.topic, message.payload, message.retain);
+                client->publish(message.topic, message.payload, message.retain, message.expirySeconds);
             emit client->connected();
         },
         Qt::QueuedConnection);

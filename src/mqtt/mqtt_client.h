@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 class QSocketNotifier;
 class QTcpSocket;
@@ -30,6 +31,9 @@ int ReconnectDelayMs(int attempt);
 
 // How long a connection attempt waits for the broker's host to answer.
 constexpr int kProbeTimeoutMs = 10000;
+
+// How long the broker keeps a persistent session while its client is away.
+inline constexpr quint32 kSessionExpirySeconds = 7 * 24 * 3600;
 
 class MqttClient : public QObject {
     Q_OBJECT
@@ -66,8 +70,10 @@ public:
 
     // The message id, or -1 when it could not be queued. While the
     // connection is down the message waits (id 0) and goes first when it is
-    // back: a result finished meanwhile is not lost.
-    int publish(const QString &topic, const QByteArray &payload, bool retain);
+    // back: a result finished meanwhile is not lost. With an expiry the
+    // broker drops the message from a queue it waited in that long.
+    int publish(const QString &topic, const QByteArray &payload, bool retain,
+                std::optional<quint32> expirySeconds = std::nullopt);
     // liveOnly: no retained messages at subscription, and the retain flag of
     // each message as its publisher set it, so a retained one can be told.
     int subscribe(const QString &filter, int qos = 1, bool liveOnly = false);
@@ -125,6 +131,7 @@ private:
         QString topic;
         QByteArray payload;
         bool retain;
+        std::optional<quint32> expirySeconds;
     };
     QList<Waiting> outbox_;
 };

@@ -3,6 +3,8 @@
 #include "ctl/arguments.h"
 #include "ctl/console.h"
 #include "link/port_names.h"
+#include "mqtt/command_expiry.h"
+#include "mqtt/mqtt_client.h"
 #include "mqtt/publisher.h"
 #include "mqtt/remote_command.h"
 #include "mqtt/site_agent.h"
@@ -187,7 +189,7 @@ int RunAgent(const QStringList &args, ctl::Console &console)
 
 int RunPublishCommand(const QStringList &args, ctl::Console &console)
 {
-    const Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("wait")},
+    const Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("wait"), QStringLiteral("expire")},
                                   {QStringLiteral("all"), QStringLiteral("json"), QStringLiteral("help")}, true);
     BrokerOptions broker;
     if (const auto exit = HelpOrBroker(options, QStringLiteral("publish"), options.flags.contains(QStringLiteral("help")) && options.rest.isEmpty(), console, &broker))
@@ -207,6 +209,12 @@ int RunPublishCommand(const QStringList &args, ctl::Console &console)
         if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
             return Usage(console, QStringLiteral("--wait 应为大于 0、不超过 86400 的秒数：%1").arg(options.values.value(QStringLiteral("wait"))));
         request.waitMs = int(std::lround(seconds * 1000));
+    }
+    if (options.values.contains(QStringLiteral("expire"))) {
+        const ExpiryParse expire = ParseExpiry(options.values.value(QStringLiteral("expire")));
+        if (!expire.seconds)
+            return Usage(console, expire.error);
+        request.expireSeconds = *expire.seconds;
     }
     // The command is checked here as a local run would check it; the site
     // checks it again.
@@ -277,11 +285,15 @@ QString MqttCommandHelp(const QString &command)
     }
     if (command == QLatin1String("publish")) {
         return QStringLiteral(
-                   "用法：captionctl publish --broker URL (--site NAME | --all) [--wait S] [--json] [连接选项] 命令 [参数] [选项]\n\n"
+                   "用法：captionctl publish --broker URL (--site NAME | --all) [--wait S] [--expire T] [--json] [连接选项] 命令 [参数] [选项]\n\n"
                    "把命令发布给一个站点或全部在线站点（按保留的站点状态），等待各站点的结果（默认 30 秒），\n"
                    "每个站点输出一行：站点 退出状态 消息（数据行缩进在下面），没有结果时为“站点 - 没有应答”；\n"
                    "--json 时每个站点输出一行结果 JSON。全部成功时退出状态为 0，有站点失败或没有应答时为 5。\n"
+                   "--expire T：命令的有效期（默认 24h；如 90s、30m、2h、1d 或秒数，最长 %1 天）。离线站点\n"
+                   "过期前没有上线，消息代理就不再送达；站点过期后才执行到的命令不执行，结果为\n"
+                   "“命令已过期（有效期至 …），未执行”（退出状态 3）。\n"
                    "publish 的选项写在命令之前。\n\n")
+                   .arg(kSessionExpirySeconds / 86400)
             + kConnectionHelp
             + QStringLiteral("\n例：captionctl publish --broker mqtts://mq.example.net:8884 --cafile ca.crt --user desk --all \\\n"
                              "      send scroll \"今日通知\"\n"

@@ -147,11 +147,15 @@ int RunPublish(const PublishRequest &request, ctl::Console &console)
         } else {
             expected = {request.site};
         }
+        // Both ends of the expiry: the broker drops it from an offline
+        // site's queue, the agent from its pending file.
+        const QString expires = ExpiresText(QDateTime::currentDateTimeUtc().addSecs(request.expireSeconds));
         const QByteArray command = QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-                                                             {QStringLiteral("args"), QJsonArray::fromStringList(request.args)}})
+                                                             {QStringLiteral("args"), QJsonArray::fromStringList(request.args)},
+                                                             {QStringLiteral("expires"), expires}})
                                        .toJson(QJsonDocument::Compact);
         commandMid = watch.client.publish(request.allSites ? kAllSitesCommandTopic : SiteCommandTopic(request.site),
-                                           command, false);
+                                           command, false, quint32(request.expireSeconds));
         published = true;
         deadline.start(request.waitMs);
     };

@@ -4,6 +4,7 @@
 // their retained status.
 
 #include "mqtt/broker_options.h"
+#include "mqtt/command_expiry.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -23,6 +24,7 @@ struct PublishRequest {
     bool allSites = false;
     QStringList args;         // captionctl's words
     int waitMs = 30000;
+    int expireSeconds = kDefaultExpirySeconds;   // how long the command may still run
     bool json = false;
     QString id;               // empty: a new one
 };

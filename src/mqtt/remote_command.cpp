@@ -4,6 +4,7 @@
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "mqtt/topics.h"
+#include "mqtt/command_expiry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,9 +70,16 @@ PayloadCheck CheckCommandPayload(const QByteArray &payload)
             return Refuse(id, ctl::ExitUsage, kBadArgsText);
         args.append(word.toString());
     }
+    std::optional<QDateTime> expires;
+    if (object.contains(QStringLiteral("expires"))) {
+        const QJsonValue expiresValue = object.value(QStringLiteral("expires"));
+        expires = ParseExpires(expiresValue.toString());
+        if (!expiresValue.isString() || !expires)
+            return Refuse(id, ctl::ExitUsage, kBadExpiresText);
+    }
     PayloadCheck check;
     check.id = id;
-    check.request = CommandRequest{id, args};
+    check.request = CommandRequest{id, args, expires};
     return check;
 }
 
@@ -113,7 +121,7 @@ CommandOutcome RunCommandWords(const QStringList &args, const LineChoice &line)
     outcome.command = invocation.command;
     ctl::Console console(&outcome.lines, &outcome.messages);
     // Nothing stands behind "-": the text comes in the command.
-    outcome.status = ctl::RunCommand(invocation, console, [] { return QByteArray(); });
+    outcome.status = ctl::RunCommand(invocation, console, [] { return QByteArray(); }, &outcome.baud);
     return outcome;
 }
 

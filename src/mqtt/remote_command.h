@@ -1,9 +1,11 @@
 #pragma once
 // A command that came over the broker: the JSON object
-// {"id": "...", "args": ["--to", "5", "send", "scroll", "欢迎"]}, checked,
-// run through captionctl's own parser and runner, and its result as JSON.
+// {"id": "...", "args": ["--to", "5", "send", "scroll", "欢迎"],
+// "expires": "2027-01-04T15:00:00Z"}, checked, run through captionctl's own
+// parser and runner, and its result as JSON.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,7 @@ inline constexpr int kMaxIdLength = 128;
 struct CommandRequest {
     QString id;
     QStringList args;
+    std::optional<QDateTime> expires;   // empty: no end (other tools)
 };
 
 struct PayloadCheck {
@@ -47,6 +50,7 @@ struct CommandOutcome {
     int status = 0;           // as captionctl exits
     QStringList messages;     // what captionctl says on standard error
     QStringList lines;        // what it prints on standard output
+    int baud = 0;             // the line's rate when it ended; 0: no line set up
 };
 
 // Runs the words as `captionctl` would after the port options, on the line.

@@ -2,6 +2,7 @@
 
 #include "ctl/arguments.h"
 #include "link/port_names.h"
+#include "mqtt/command_expiry.h"
 #include "mqtt/topics.h"
 #include "operation/link_choices.h"
 #include "platform/number_text.h"
@@ -40,7 +41,8 @@ QByteArray Compact(const QJsonObject &object)
 
 } // namespace
 
-SiteAgent::SiteAgent(const AgentOptions &options, QObject *parent) : QObject(parent), options_(options)
+SiteAgent::SiteAgent(const AgentOptions &options, QObject *parent)
+    : QObject(parent), options_(options), baud_(options.line.baud)
 {
     client_ = std::make_unique<MqttClient>(options_.broker, clientId(), true);
     if (options_.scheduler)
@@ -87,18 +89,21 @@ void SiteAgent::log(const QString &text) const
         options_.log(text);
 }
 
+int SiteAgent::lineRate() const
+{
+    return baud_.value_or(devlink::BaudRateForIndex(StoredIndex(settingsFolder(), operation::kBaudFile, 7, 7)));
+}
+
 QByteArray SiteAgent::statusPayload(bool online) const
 {
     const QString folder = settingsFolder();
     QString port = options_.line.port;
     if (port.isEmpty())
         port = QStringLiteral("COM%1").arg(StoredIndex(folder, operation::kPortFile, 12, 1));
-    const int baud = options_.line.baud.value_or(
-        devlink::BaudRateForIndex(StoredIndex(folder, operation::kBaudFile, 7, 7)));
     QJsonObject status{{QStringLiteral("site"), options_.site},
                        {QStringLiteral("state"), online ? QStringLiteral("online") : QStringLiteral("offline")},
                        {QStringLiteral("port"), port},
-                       {QStringLiteral("baud"), baud}};
+                       {QStringLiteral("baud"), lineRate()}};
     if (options_.line.dryRun)
         status.insert(QStringLiteral("dryRun"), true);
     if (!lastCommand_.isEmpty())
@@ -208,8 +213,29 @@ void SiteAgent::runNext()
         full.status = ctl::ExitRefused;
         full.message = kPendingFullText.arg(PendingCommands::kMaxBytes);
         answer(check.id, RefusedPayload(full), false);
+    } else if (check.request && check.request->expires && HasExpired(*check.request->expires, options_.now())) {
+        // Waited too long (an offline site, the pending file across a
+        // restart): a notice of a time gone by is not shown.
+        PayloadCheck expired = check;
+        expired.request.reset();
+        expired.status = ctl::ExitRefused;
+        expired.message = kExpiredText.arg(ExpiresText(*check.request->expires));
+        answer(check.id, RefusedPayload(expired));
+    } else if (check.request) {
+        LineChoice line = options_.line;
+        line.baud = baud_;
+        const int rate = lineRate();
+        const CommandOutcome outcome = RunCommandWords(check.request->args, line);
+        // The devices now listen at the rate the command left the line at
+        // (a rate change, a readback that found them), as the window's line does.
+        if (baud_ && outcome.baud > 0)
+            baud_ = outcome.baud;
+        // The broker has this connection's will already; the next one says the new rate.
+        if (lineRate() != rate)
+            client_->setWill(StatusTopic(options_.site), statusPayload(false));
+        answer(check.id, outcome);
     } else {
-        answer(check.id, check.request ? RunCommandWords(check.request->args, options_.line) : RefusedPayload(check));
+        answer(check.id, RefusedPayload(check));
     }
     // Its result is kept now (or it had none to keep): a kill from here on
     // does not run it again.

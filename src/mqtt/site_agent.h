@@ -17,6 +17,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mqtt {
 
@@ -24,7 +25,8 @@ struct AgentOptions {
     BrokerOptions broker;
     QString site;
     LineChoice line;
-    // The time of the last command in the status.
+    // The time of the last command in the status, and what a command's
+    // expiry is held against.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     MqttClient::Scheduler scheduler;          // empty: timers
     std::function<void(const QString &)> log; // one line per event; empty: none
@@ -64,6 +66,8 @@ private:
     void publishResult(const QString &id, const QByteArray &result);
     void log(const QString &text) const;
     QString settingsFolder() const;
+    // The rate the next command goes at.
+    int lineRate() const;
 
     AgentOptions options_;
     std::unique_ptr<MqttClient> client_;
@@ -77,6 +81,9 @@ private:
     QList<Received> queue_;
     QSet<int> subscriptions_;
     QJsonObject lastCommand_;
+    // The rate of --baud, then the one a command moved the devices to;
+    // empty: the stored rate, which such a command keeps up to date.
+    std::optional<int> baud_;
     bool busy_ = false;
     bool online_ = false;
     std::function<void()> stopped_;

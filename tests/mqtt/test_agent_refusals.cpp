@@ -4,6 +4,7 @@
 
 #include "ctl/arguments.h"
 #include "mqtt/broker_options.h"
+#include "mqtt/command_expiry.h"
 #include "mqtt/remote_command.h"
 #include "mqtt/topics.h"
 #include "site_rig.h"
@@ -81,6 +82,9 @@ void AgentRefusalsTest::badPayloadsGetErrorResults_data()
                                << QString() << 2 << mqtt::kRefusedOptionText.arg("--dry-run");
     QTest::newRow("another folder") << QByteArray(R"({"id":"h1","args":["captions","off","--home=/tmp"]})") << "h1"
                                     << QString() << 2 << mqtt::kRefusedOptionText.arg("--home");
+    QTest::newRow("expires without its zone")
+        << QByteArray(R"({"id":"x1","args":["captions","off"],"expires":"2027-01-04T15:00:00"})") << "x1" << QString()
+        << 2 << mqtt::kBadExpiresText;
     QTest::newRow("the command's own check")
         << QByteArray(R"({"id":"c1","args":["send","bounce","x"]})") << "c1" << "send" << 2
         << QStringLiteral("send 之后应为 scroll 或 static：bounce");
