@@ -4,6 +4,7 @@
 // turns its outcome into the output and the exit status.
 
 #include "ctl/arguments.h"
+#include "ctl/command_files.h"
 #include "ctl/console.h"
 
 #include <QByteArray>
@@ -14,7 +15,10 @@ namespace ctl {
 // Standard input, for TEXT "-"; tests give their own.
 using InputReader = std::function<QByteArray()>;
 
-int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput);
+// received: the files a command from the broker carries; then no file of
+// this PC is opened.
+int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput,
+               const CommandFiles *received = nullptr);
 
 // Text from the command line's bytes: UTF-8 when it is valid UTF-8,
 // otherwise GBK. Line ends become CR LF; the line breaks at the end of a

@@ -196,6 +196,16 @@ int RunPublishCommand(const QStringList &args, ctl::Console &console)
     if (!parsed.invocation)
         return Usage(console, parsed.error);
     request.args = options.rest;
+    // The operator's files are read here, within what the command takes,
+    // and travel in the command: the site opens none of its own.
+    for (const ctl::FileWord &file : ctl::FileWords(*parsed.invocation)) {
+        ctl::FileRead read = ctl::ReadCommandFile(file.word, file.kind);
+        if (!read.content) {
+            console.err(read.message);
+            return ctl::ExitRefused;
+        }
+        request.files.insert(file.word, *read.content);
+    }
     return RunPublish(request, console);
 }
 

@@ -106,6 +106,12 @@ QString SiteLine(const QJsonObject &status)
 int RunPublish(const PublishRequest &request, ctl::Console &console)
 {
     const QString id = request.id.isEmpty() ? NewId() : request.id;
+    // Refused here rather than by every site.
+    const QByteArray command = CommandPayload(id, request.args, request.files);
+    if (command.size() > kMaxPayloadBytes) {
+        console.err(kCommandTooLargeText.arg(command.size()).arg(kMaxPayloadBytes));
+        return ctl::ExitRefused;
+    }
     StatusWatch watch(request.broker, id);
     QEventLoop loop;
     int status = ctl::ExitOk;
@@ -142,9 +148,6 @@ int RunPublish(const PublishRequest &request, ctl::Console &console)
         } else {
             expected = {request.site};
         }
-        const QByteArray command = QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-                                                             {QStringLiteral("args"), QJsonArray::fromStringList(request.args)}})
-                                       .toJson(QJsonDocument::Compact);
         commandMid = watch.client.publish(request.allSites ? kAllSitesCommandTopic : SiteCommandTopic(request.site),
                                            command, false);
         published = true;

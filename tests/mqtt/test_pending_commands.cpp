@@ -92,7 +92,8 @@ void PendingCommandsTest::readBack_data()
     QTest::newRow("cut short") << lineA + "\r\n" + lineB.left(20) << QList<QByteArray>{a} << QList<int>{2};
     QTest::newRow("an empty line") << lineA + "\r\n\r\n" + lineB + "\r\n" << QList<QByteArray>{a, b} << QList<int>{2};
     QTest::newRow("past the payload limit")
-        << "c492 " + QByteArray(mqtt::kMaxPayloadBytes + 2, 'x').toBase64() + "\r\n" + lineB + "\r\n"
+        << QByteArray::number(qChecksum(QByteArray(mqtt::kMaxPayloadBytes + 1, 'x')), 16).rightJustified(4, '0') + ' '
+               + QByteArray(mqtt::kMaxPayloadBytes + 1, 'x').toBase64() + "\r\n" + lineB + "\r\n"
         << QList<QByteArray>{b} << QList<int>{1};
     QTest::newRow("all damaged") << QByteArray("%%\r\n!") << QList<QByteArray>{} << QList<int>{1, 2};
 }
@@ -114,25 +115,33 @@ void PendingCommandsTest::boundedByThePayloadLimit()
     QTemporaryDir dir;
     const QString path = dir.filePath("mqtt-pending-a.txt");
     mqtt::PendingCommands pending(dir.path(), "a");
-    // A payload past the limit is kept one byte past it: refused as too
-    // large when run all the same.
-    const QByteArray huge(3 * mqtt::kMaxPayloadBytes, '{');
-    const QByteArray kept = huge.left(mqtt::kMaxPayloadBytes + 1);
-    QCOMPARE(mqtt::CheckCommandPayload(kept).message, mqtt::CheckCommandPayload(huge).message);
-    QCOMPARE(mqtt::CheckCommandPayload(kept).message, QStringLiteral("命令超过 65536 字节，未执行"));
-    for (int i = 0; i < mqtt::PendingCommands::kMaxFullPayloads; ++i)
-        QCOMPARE(pending.append(huge), mqtt::PendingCommands::Added::Written);
+    // A payload past the limit is not kept at all: it is refused as too
+    // large on arrival.
+    const QByteArray huge(mqtt::kMaxPayloadBytes + 1, '{');
+    QCOMPARE(mqtt::CheckCommandPayload(huge).message, QStringLiteral("命令超过 25165824 字节，未执行"));
+    QCOMPARE(pending.append(huge), mqtt::PendingCommands::Added::Full);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(pending.heldBytes(), 0);
+    // Room for one of the largest size and 8 ordinary ones of 64 KiB.
+    const QByteArray largest(mqtt::kMaxPayloadBytes, '{');
+    const QByteArray ordinary(64 * 1024, '[');
+    QCOMPARE(pending.append(largest), mqtt::PendingCommands::Added::Written);
+    for (int i = 0; i < mqtt::PendingCommands::kOrdinaryPayloads; ++i)
+        QCOMPARE(pending.append(ordinary), mqtt::PendingCommands::Added::Written);
     const QByteArray full = FileBytes(path);
     QCOMPARE(full.size(), mqtt::PendingCommands::kMaxBytes);
-    QCOMPARE(full.size(), qsizetype(mqtt::PendingCommands::kMaxFullPayloads) * (5 + kept.toBase64().size() + 2));
+    QCOMPARE(full.size(), qsizetype(34253567));
+    QCOMPARE(full.size(), (5 + largest.toBase64().size() + 2) + 8 * (5 + ordinary.toBase64().size() + 2));
+    QCOMPARE(pending.heldBytes(), largest.size() + 8 * ordinary.size());
     // Full: not even a small one, and the file is as it was.
     QCOMPARE(pending.append("{}"), mqtt::PendingCommands::Added::Full);
     QCOMPARE(FileBytes(path), full);
-    QCOMPARE(pending.payloads().size(), mqtt::PendingCommands::kMaxFullPayloads);
-    QCOMPARE(pending.payloads().constFirst(), kept);
+    QCOMPARE(pending.payloads().size(), 9);
+    QCOMPARE(pending.first(), largest);
     // One answered makes room again, for one of its size.
     QVERIFY(pending.removeFirst());
-    QCOMPARE(pending.append(huge), mqtt::PendingCommands::Added::Written);
+    QCOMPARE(pending.first(), ordinary);
+    QCOMPARE(pending.append(largest), mqtt::PendingCommands::Added::Written);
     QCOMPARE(pending.append("{}"), mqtt::PendingCommands::Added::Full);
     QCOMPARE(mqtt::PendingCommands(dir.path(), "a").payloads(), pending.payloads());
 }

@@ -291,23 +291,33 @@ void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
     Sites site;
     QVERIFY(site.up());
 
-    // Behind a scan: payloads past the limit (kept one byte past it), as many
-    // as fill the file but one; then a command of the largest size allowed,
-    // which no longer fits beside the scan.
-    site.watcher().publish("captionpub/v1/sites/a/cmd", R"({"id":"slow","args":["scan","2-5"]})");
+    // Behind a scan: payloads past the limit (refused on arrival, not
+    // kept), a command of the largest size, ordinary ones as many as fill
+    // the file beside it but one; then one more, which no longer fits.
+    site.watcher().publish("captionpub/v1/sites/a/cmd", R"({"id":"slow","args":["scan","2-30"]})");
     const QByteArray huge(mqtt::kMaxPayloadBytes + 10, ' ');
-    for (int i = 1; i < mqtt::PendingCommands::kMaxFullPayloads; ++i)
+    for (int i = 0; i < 2; ++i)
         site.watcher().publish("captionpub/v1/sites/a/cmd", huge);
-    QByteArray over = R"({"id":"over","args":["captions","off"],"note":""})";
-    over.insert(over.size() - 2, QByteArray(mqtt::kMaxPayloadBytes - over.size(), 'x'));
-    QCOMPARE(over.size(), mqtt::kMaxPayloadBytes);
+    const auto padded = [](const QByteArray &id, int size) {
+        QByteArray payload = R"({"id":")" + id + R"(","args":["captions","off"],"note":""})";
+        payload.insert(payload.size() - 2, QByteArray(size - payload.size(), 'x'));
+        return payload;
+    };
+    const QByteArray largest = padded("largest", mqtt::kMaxPayloadBytes);
+    QCOMPARE(largest.size(), mqtt::kMaxPayloadBytes);
+    site.watcher().publish("captionpub/v1/sites/a/cmd", largest);
+    for (int i = 1; i < mqtt::PendingCommands::kOrdinaryPayloads; ++i)
+        site.watcher().publish("captionpub/v1/sites/a/cmd", padded("o" + QByteArray::number(i), 64 * 1024));
+    const QByteArray over = padded("over", 64 * 1024);
     site.watcher().publish("captionpub/v1/sites/a/cmd", over);
-    QTRY_COMPARE_WITH_TIMEOUT(site.watcher().on("captionpub/v1/sites/a/result/over").size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(site.watcher().on("captionpub/v1/sites/a/result/over").size(), 1, 60000);
     QCOMPARE(Json(site.watcher().on("captionpub/v1/sites/a/result/over")[0]),
-             Result("over", "a", {}, 3, {"站点代理待执行的命令已超过 699128 字节，未执行"}, {}));
-    QCOMPARE(site.watcher().on("captionpub/v1/sites/a/result/-").size(), mqtt::PendingCommands::kMaxFullPayloads - 1);
-    QCOMPARE(Json(site.watcher().on("captionpub/v1/sites/a/result/-")[0]),
-             Result({}, "a", {}, 3, {"命令超过 65536 字节，未执行"}, {}));
+             Result("over", "a", {}, 3, {"站点代理待执行的命令已超过 34253567 字节，未执行"}, {}));
+    QCOMPARE(site.watcher().on("captionpub/v1/sites/a/result/-").size(), 2);
+    for (const QByteArray &refused : site.watcher().on("captionpub/v1/sites/a/result/-"))
+        QCOMPARE(Json(refused), Result({}, "a", {}, 3, {"命令超过 25165824 字节，未执行"}, {}));
+    QCOMPARE(Json(site.watcher().on("captionpub/v1/sites/a/result/largest").value(0)),
+             Result("largest", "a", "captions", 0, {"操作完成"}, {}));
     QVERIFY(!QFile::exists(QDir(site.home()).filePath("savefiles/mqtt-pending-a.txt")));
 
     // Not kept as ran: sent again once there is room, it runs.
@@ -318,7 +328,12 @@ void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
     QStringList commands;
     for (const QJsonObject &frame : SimLinesOfType(site.sim().finish(), "frame"))
         commands.append(frame.value("cmd").toString() + "@" + QString::number(frame.value("addr").toInt()));
-    QCOMPARE(commands, (QStringList{"0x16@2", "0x16@3", "0x16@4", "0x16@5", "0x19@255"}));
+    QStringList expected;
+    for (int address = 2; address <= 30; ++address)
+        expected.append("0x16@" + QString::number(address));
+    for (int i = 0; i < mqtt::PendingCommands::kOrdinaryPayloads + 1; ++i)
+        expected.append("0x19@255");
+    QCOMPARE(commands, expected);
 }
 
 void SiteAgentsTest::tlsWithTheBrokersCa()
