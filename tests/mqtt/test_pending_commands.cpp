@@ -8,6 +8,8 @@
 #include "site_rig.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace testing;
 
@@ -20,6 +22,7 @@ private slots:
     void boundedByThePayloadLimit();
     void folderThatCannotBeWritten();
     void agentRunsWhatWasLeftFirst();
+    void burstWhileBusyHeldWithinTheBound();
 };
 
 namespace {
@@ -210,6 +213,95 @@ void PendingCommandsTest::agentRunsWhatWasLeftFirst()
     QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/-").value(0)),
              Result({}, "a", {}, 2, {"命令不是 JSON 对象，未执行"}, {}));
     QVERIFY(!QFile::exists(file));
+    agent.stop();
+}
+
+void PendingCommandsTest::burstWhileBusyHeldWithinTheBound()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    QTemporaryDir home;
+    Watcher watcher(broker);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
+    const auto padded = [](const QByteArray &id, qsizetype size) {
+        QByteArray payload = R"({"id":")" + id + R"(","args":["captions","off"],"note":""})";
+        payload.insert(payload.size() - 2, QByteArray(size - payload.size(), 'x'));
+        return payload;
+    };
+    const QByteArray busy = R"({"id":"busy","args":["scan","1-254"]})";
+    const QByteArray large = padded("large", 20 * 1000 * 1000);
+    const QByteArray small = R"({"id":"small","args":["captions","off"]})";
+
+    // The site's line: a device server nobody answers on. Its first bytes
+    // say the scan runs; the burst comes then, while the agent is busy (the
+    // test runs inside the scan's pauses from here on).
+    QTcpServer line;
+    QVERIFY(line.listen(QHostAddress::LocalHost));
+    QTcpSocket *scanned = nullptr;
+    QObject::connect(&line, &QTcpServer::newConnection, &line, [&] {
+        while (QTcpSocket *socket = line.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                socket->readAll();
+                if (scanned)
+                    return;
+                scanned = socket;
+                // Kept beside the scan; then three that no longer fit, two
+                // past the limit, and a small one that fits.
+                watcher.publish("captionpub/v1/sites/a/cmd", large);
+                for (const char *id : {"full1", "full2", "full3"})
+                    watcher.publish("captionpub/v1/sites/a/cmd", padded(id, 8 * 1000 * 1000));
+                for (int i = 0; i < 2; ++i)
+                    watcher.publish("captionpub/v1/sites/a/cmd", padded("huge", mqtt::kMaxPayloadBytes + 10));
+                watcher.publish("captionpub/v1/sites/a/cmd", small);
+            });
+        }
+    });
+    mqtt::AgentOptions options = DryRunAgentOptions(broker, home.path());
+    options.line.dryRun = false;
+    options.line.port = QStringLiteral("tcp://127.0.0.1:%1").arg(line.serverPort());
+    options.line.baud = 115200;
+    mqtt::SiteAgent agent(options);
+    qsizetype most = 0;
+    qsizetype heldAfterBurst = -1;
+    int arrivals = 0;
+    bool busyAnswered = false;
+    QObject::connect(&agent, &mqtt::SiteAgent::queued, &agent, [&] {
+        most = qMax(most, agent.heldBytes());
+        if (++arrivals < 8)
+            return;
+        heldAfterBurst = agent.heldBytes();
+        busyAnswered = !watcher.on("captionpub/v1/sites/a/result/busy").isEmpty();
+        // The line is gone: the scan ends, then each gets its result in order.
+        scanned->abort();
+    });
+    agent.start();
+    QTRY_VERIFY_WITH_TIMEOUT(agent.isOnline(), 10000);
+    watcher.publish("captionpub/v1/sites/a/cmd", busy);
+
+    const QString results = "captionpub/v1/sites/a/result/";
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on(results + "small").size(), 1, 120000);
+    QVERIFY(!busyAnswered);
+    // The payloads that run, and the ids of those refused: no more.
+    const qsizetype held = busy.size() + large.size() + small.size() + 3 * 5 * qsizetype(sizeof(QChar));
+    QCOMPARE(heldAfterBurst, held);
+    QCOMPARE(most, held);
+    QVERIFY(held <= mqtt::PendingCommands::kMaxBytes);
+    QCOMPARE(Json(watcher.on(results + "busy").value(0)),
+             Result("busy", "a", "scan", 4,
+                    {QStringLiteral("警告！ 串口COM1（%1）已断开连接，本次操作已中止。请检查串口线或转换器后重试。")
+                         .arg(options.line.port)},
+                    {}));
+    for (const char *id : {"large", "small"})
+        QCOMPARE(Json(watcher.on(results + id).value(0)), Result(id, "a", "captions", 0, {"操作完成"}, {}));
+    for (const char *id : {"full1", "full2", "full3"}) {
+        QCOMPARE(watcher.on(results + id).size(), 1);
+        QCOMPARE(Json(watcher.on(results + id).value(0)),
+                 Result(id, "a", {}, 3, {"站点代理待执行的命令已超过 34253567 字节，未执行"}, {}));
+    }
+    QCOMPARE(watcher.on(results + "-").size(), 2);
+    for (const QByteArray &refused : watcher.on(results + "-"))
+        QCOMPARE(Json(refused), Result({}, "a", {}, 3, {"命令超过 25165824 字节，未执行"}, {}));
+    QCOMPARE(agent.heldBytes(), 0);
     agent.stop();
 }
 

@@ -6,10 +6,33 @@
 #include "site_rig.h"
 #include "support/sim_process.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 using namespace testing;
+
+namespace {
+
+// captionctl run in a folder of the desk's: a relative path names a file
+// there, and none on the site.
+CtlRun CtlIn(const QString &folder, const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CAPTIONCTL_MQTT_PASSWORD"), BrokerRig::password(kDesk));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(CtlProgram(), args);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
 
 class SiteAgentsTest : public QObject {
     Q_OBJECT
@@ -22,6 +45,7 @@ private slots:
     void stopRequestLetsTheCommandsReceivedFinish();
     void killedWithCommandsWaitingRunsThemOnceWhenBack();
     void commandPastTheFullPendingFileIsRefused();
+    void filesFromTheDeskReachTheLine();
     void tlsWithTheBrokersCa();
     void wrongPasswordIsAPortFault();
 
@@ -334,6 +358,69 @@ void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
     for (int i = 0; i < mqtt::PendingCommands::kOrdinaryPayloads + 1; ++i)
         expected.append("0x19@255");
     QCOMPARE(commands, expected);
+}
+
+void SiteAgentsTest::filesFromTheDeskReachTheLine()
+{
+    Sites site;
+    QVERIFY(site.up());
+    // The operator's files, at the desk.
+    QTemporaryDir desk;
+    QImage image(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (x * 7 + y * 3) % 5 < 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    const QString picture = desk.filePath("logo.png");
+    QVERIFY(image.save(picture, "PNG"));
+    const QString text = desk.filePath("notice.txt");
+    QFile textFile(text);
+    QVERIFY(textFile.open(QIODevice::WriteOnly));
+    textFile.write(QStringLiteral("桌面上选的字幕\r\n").toUtf8());
+    textFile.close();
+    QByteArray library(208896, '\0');
+    for (int i = 0; i < library.size(); ++i)
+        library[i] = char((i * 13) % 251);
+    const QString libraryPath = desk.filePath("HZK16.bin");
+    QFile libraryFile(libraryPath);
+    QVERIFY(libraryFile.open(QIODevice::WriteOnly));
+    libraryFile.write(library);
+    libraryFile.close();
+
+    // Named as the desk sees them, relative to its folder.
+    const QList<QStringList> commands = {{"picture", "logo.png"},
+                                         {"send", "scroll", "--file", "notice.txt"},
+                                         {"slot", "1", "picture", "logo.png"}};
+    QStringList expected;
+    for (const QStringList &words : commands) {
+        const CtlRun run = CtlIn(desk.path(), PublishArgs(site.broker, QStringList{"--site", "a"} + words));
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err + site.agent().log()));
+        QStringList local = words;
+        local.replaceInStrings(QRegularExpression("^(logo.png|notice.txt)$"), desk.path() + "/\\1");
+        expected += DryRunFrames(local);
+    }
+    const CtlRun font = CtlIn(desk.path(), PublishArgs(site.broker, {"--site", "a", "--json", "font-library", "HZK16.bin"}));
+    QCOMPARE(font.status, 0);
+    const QJsonObject fontResult = JsonLines(font.out).value(0);
+    QCOMPARE(fontResult, Result(fontResult.value("id").toString(), "a", "font-library", 0,
+                                {"字库擦除完成，收到1个应答。", "ok 下载完成", "51块都收到了应答：每块1个。"}, {}));
+    site.agent().stop();
+
+    const QList<QJsonObject> lines = site.sim().finish();
+    const QList<QJsonObject> heard = SimLinesOfType(lines, "frame");
+    QCOMPARE(heard.size(), expected.size() + 52);
+    QVERIFY(SameFrames(heard.mid(0, expected.size()), expected));
+    // Beyond the headers: the picture's dots and the caption's text.
+    const QJsonObject state = SimFinalState(lines);
+    const QString bitmap = state.value("static").toObject().value("bitmap").toString().remove(' ').toUpper();
+    QVERIFY(bitmap.size() > 100);
+    QVERIFY(expected.first().toUpper().endsWith(bitmap));
+    QCOMPARE(heard[1].value("fields").toObject().value("text").toString(), QStringLiteral("桌面上选的字幕"));
+    // The font file went whole, block by block.
+    QCOMPARE(heard[expected.size()].value("header").toString().remove(' '), QStringLiteral("5A5BFF9000"));
+    QCOMPARE(state.value("fontBlocks").toInt(), 51);
+    QCOMPARE(state.value("fontLibrarySha1").toString(),
+             QString::fromLatin1(QCryptographicHash::hash(library, QCryptographicHash::Sha1).toHex()));
 }
 
 void SiteAgentsTest::tlsWithTheBrokersCa()
