@@ -34,8 +34,6 @@
 #include "settings/parameter_files.h"
 #include "settings/settings_store.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>

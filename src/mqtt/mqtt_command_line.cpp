@@ -265,7 +265,9 @@ QString MqttCommandHelp(const QString &command)
                    "把命令发布给一个站点或全部在线站点（按保留的站点状态），等待各站点的结果（默认 30 秒），\n"
                    "每个站点输出一行：站点 退出状态 消息（数据行缩进在下面），没有结果时为“站点 - 没有应答”；\n"
                    "--json 时每个站点输出一行结果 JSON。全部成功时退出状态为 0，有站点失败或没有应答时为 5。\n"
-                   "publish 的选项写在命令之前。\n\n")
+                   "publish 的选项写在命令之前。命令中的文件（--file、picture、slot N picture、font-library）\n"
+                   "在这里读取，随命令送到站点；站点代理不读取站点电脑上的文件。命令连同文件不超过 %1 字节。\n\n")
+                   .arg(kMaxPayloadBytes)
             + kConnectionHelp
             + QStringLiteral("\n例：captionctl publish --broker mqtt://mq.example.net:1883 --user desk --all send scroll \"今日通知\"\n"
                              "    captionctl publish --broker mqtt://mq.example.net --site branch-12 --to 5 info\n");
