@@ -5,6 +5,7 @@
 #include "captions/scroll_parameters.h"
 #include "captions/send_mode.h"
 #include "captions/static_options.h"
+#include "ctl/command_files.h"
 #include "ctl/dry_run.h"
 #include "devices/address_book_files.h"
 #include "devices/address_writing.h"
@@ -33,8 +34,6 @@
 #include "settings/parameter_files.h"
 #include "settings/settings_store.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,8 +53,8 @@ struct Stop {
 
 class Runner {
 public:
-    Runner(const Invocation &inv, Console &console, const InputReader &readInput)
-        : inv_(inv), console_(console), readInput_(readInput), dialogs_(console, inv.yes),
+    Runner(const Invocation &inv, Console &console, const InputReader &readInput, const CommandFiles *received)
+        : inv_(inv), console_(console), readInput_(readInput), received_(received), dialogs_(console, inv.yes),
           prompts_(console)
     {
     }
@@ -91,7 +90,8 @@ private:
     std::optional<int> number(const QString &option, int low, int high, Stop *stop) const;
     pictures::DisplayParameterTexts displayParameters(const settings::StaticPictureParams &stored,
                                                       Stop *stop) const;
-    std::optional<QString> existingFile(const QString &path, Stop *stop) const;
+    // A file the command names: read here, or carried by a received command.
+    std::optional<FileContent> file(const QString &word, FileKind kind, Stop *stop) const;
     devlink::DestinationChoice destination() const;
     int stop(const Stop &s);
     int switched(devices::SwitchOutcome outcome);
@@ -99,6 +99,7 @@ private:
     const Invocation &inv_;
     Console &console_;
     const InputReader &readInput_;
+    const CommandFiles *received_;
     ConsoleDialogs dialogs_;
     ConsolePrompts prompts_;
     std::unique_ptr<platform::Clock> clock_;
@@ -111,7 +112,6 @@ private:
     QJsonObject json_;
 };
 
-const QString kFileMissingText = QStringLiteral("文件不存在：%1");
 const QString kEraseOnlyNextText = QStringLiteral("请接着用 font-library FILE --blocks-only 下载字库文件。");
 
 // Every device acknowledges every block: how many 55s the blocks got.
@@ -325,27 +325,35 @@ devlink::DestinationChoice Runner::destination() const
     return choice;
 }
 
-std::optional<QString> Runner::existingFile(const QString &path, Stop *stop) const
+std::optional<FileContent> Runner::file(const QString &word, FileKind kind, Stop *stop) const
 {
-    if (!QFileInfo(path).isFile()) {
-        *stop = {ExitRefused, kFileMissingText.arg(path)};
-        return std::nullopt;
+    if (received_) {
+        // The same words whatever the word names: a command learns nothing
+        // of the site's files.
+        const auto carried = received_->constFind(word);
+        if (carried == received_->cend()) {
+            *stop = {ExitRefused, kFileNotCarriedText};
+            return std::nullopt;
+        }
+        if (const auto refused = CheckFileContent(word, kind, *carried)) {
+            *stop = {ExitRefused, *refused};
+            return std::nullopt;
+        }
+        return *carried;
     }
-    return QFileInfo(path).absoluteFilePath();
+    FileRead read = ReadCommandFile(word, kind);
+    if (!read.content)
+        *stop = {ExitRefused, read.message};
+    return read.content;
 }
 
 std::optional<QString> Runner::text(int wordIndex, Stop *stop)
 {
     if (inv_.has(QStringLiteral("file"))) {
-        const auto path = existingFile(inv_.value(QStringLiteral("file")), stop);
-        if (!path)
+        const auto content = file(inv_.value(QStringLiteral("file")), FileKind::Text, stop);
+        if (!content)
             return std::nullopt;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *stop = {ExitRefused, kFileMissingText.arg(*path)};
-            return std::nullopt;
-        }
-        return TextFromBytes(file.readAll());
+        return TextFromBytes(content->bytes);
     }
     if (wordIndex >= inv_.words.size()) {
         *stop = {ExitUsage, QStringLiteral("缺少文字：在命令后给出文字，- 表示从标准输入读取，或用 --file F")};
@@ -507,16 +515,17 @@ pictures::DisplayParameterTexts Runner::displayParameters(const settings::Static
 int Runner::picture()
 {
     Stop refusal;
-    const auto path = existingFile(inv_.words.first(), &refusal);
-    if (!path)
+    const auto content = file(inv_.words.first(), FileKind::Picture, &refusal);
+    if (!content)
         return stop(refusal);
     const settings::StaticPictureParams stored =
         settings::ReadStaticPictureParams(*settings_, {}, 1);
     const pictures::DisplayParameterTexts texts = displayParameters(stored, &refusal);
     if (refusal.status != ExitOk)
         return stop(refusal);
-    dialogs_.setOpenFile(*path);
-    return outcome(pictures::DownloadPicture(*ctx_, {texts, destination()}).sent);
+    return outcome(pictures::DownloadPicture(
+                       *ctx_, {texts, destination(), pictures::PictureInHand{inv_.words.first(), content->bytes}})
+                       .sent);
 }
 
 int Runner::logo()
@@ -592,11 +601,12 @@ int Runner::slot()
         }
         if (inv_.words.size() < 3)
             return stop({ExitUsage, QStringLiteral("用法：captionctl slot N picture FILE")});
-        const auto path = existingFile(inv_.words.at(2), &refusal);
-        if (!path)
+        const auto content = file(inv_.words.at(2), FileKind::Picture, &refusal);
+        if (!content)
             return stop(refusal);
-        dialogs_.setOpenFile(*path);
-        return outcome(pictures::DownloadPictureToSlot(*ctx_, {target, destination()}).sent);
+        return outcome(pictures::DownloadPictureToSlot(
+                           *ctx_, {target, destination(), pictures::PictureInHand{inv_.words.at(2), content->bytes}})
+                           .sent);
     }
     if (kind != QLatin1String("text"))
         return stop({ExitUsage, QStringLiteral("保存位置之后应为 text 或 picture：%1").arg(kind)});
@@ -871,21 +881,19 @@ int Runner::address()
 int Runner::fontLibrary()
 {
     Stop refusal;
-    const auto path = existingFile(inv_.words.first(), &refusal);
-    if (!path)
+    const auto content = file(inv_.words.first(), FileKind::FontLibrary, &refusal);
+    if (!content)
         return stop(refusal);
     if (inv_.flag(QStringLiteral("erase-only")) && inv_.flag(QStringLiteral("blocks-only")))
         return stop({ExitUsage, QStringLiteral("--erase-only 和 --blocks-only 只能选一个")});
     // Only the first 51 blocks are read; a longer file sends those.
-    const auto library = devices::ReadFontLibrary(*path);
-    if (!library)
-        return stop({ExitRefused, QStringLiteral("无法读取字库文件：") + *path});
+    const devices::FontLibrary library(content->bytes, content->size);
     // The whole file is checked before the erase: a wrong file must not
     // leave the devices without characters.
-    if (const auto wrong = devices::CheckFontLibrary(*library))
+    if (const auto wrong = devices::CheckFontLibrary(library))
         return stop({ExitRefused, *wrong});
-    json_.insert(QStringLiteral("fileBytes"), library->fileSize);
-    json_.insert(QStringLiteral("bytesNotSent"), library->bytesNotSent());
+    json_.insert(QStringLiteral("fileBytes"), library.fileSize);
+    json_.insert(QStringLiteral("bytesNotSent"), library.bytesNotSent());
     auto status = [this](const devices::FontResult &r) {
         switch (r.outcome) {
         case devices::FontOutcome::Done: return int(ExitOk);
@@ -912,9 +920,9 @@ int Runner::fontLibrary()
         if (inv_.flag(QStringLiteral("erase-only")))
             return erasedStatus;
     }
-    if (library->bytesNotSent() > 0)
-        console_.err(devices::FontCutText(library->fileSize) + QStringLiteral("。"));
-    const devices::FontResult result = devices::SendFontBlocks(*ctx_, *library, showProgress);
+    if (library.bytesNotSent() > 0)
+        console_.err(devices::FontCutText(library.fileSize) + QStringLiteral("。"));
+    const devices::FontResult result = devices::SendFontBlocks(*ctx_, library, showProgress);
     console_.endProgress();
     if (result.failedBlock >= 0)
         json_.insert(QStringLiteral("failedBlock"), result.failedBlock);
@@ -927,7 +935,8 @@ int Runner::fontLibrary()
     return status(result);
 }
 
-int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput, int *lineBaud)
+int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput,
+               const CommandFiles *received, int *lineBaud)
 {
     if (lineBaud)
         *lineBaud = 0;
@@ -935,7 +944,7 @@ int RunCommand(const Invocation &invocation, Console &console, const InputReader
         console.out(invocation.command.isEmpty() ? GeneralHelp() : CommandHelp(invocation.command));
         return ExitOk;
     }
-    Runner runner(invocation, console, readInput);
+    Runner runner(invocation, console, readInput, received);
     const int status = runner.run();
     if (lineBaud)
         *lineBaud = runner.lineBaud();

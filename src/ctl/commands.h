@@ -4,6 +4,7 @@
 // turns its outcome into the output and the exit status.
 
 #include "ctl/arguments.h"
+#include "ctl/command_files.h"
 #include "ctl/console.h"
 
 #include <QByteArray>
@@ -14,10 +15,11 @@ namespace ctl {
 // Standard input, for TEXT "-"; tests give their own.
 using InputReader = std::function<QByteArray()>;
 
-// lineBaud: the rate the command left the line at (a baud change, a
-// readback that found the devices), 0 when it set up no line.
+// received: the files a command from the broker carries; then no file of
+// this PC is opened. lineBaud: the rate the command left the line at (a baud
+// change, a readback that found the devices), 0 when it set up no line.
 int RunCommand(const Invocation &invocation, Console &console, const InputReader &readInput,
-               int *lineBaud = nullptr);
+               const CommandFiles *received = nullptr, int *lineBaud = nullptr);
 
 // Text from the command line's bytes: UTF-8 when it is valid UTF-8,
 // otherwise GBK. Line ends become CR LF; the line breaks at the end of a

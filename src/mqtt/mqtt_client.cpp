@@ -240,6 +240,8 @@ void MqttClient::connectLibrary()
     mosquitto_property *properties = nullptr;
     if (persistent_)
         mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionExpirySeconds);
+    if (maximumPacketSize_ > 0)
+        mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, maximumPacketSize_);
     // Each attempt is a whole CONNECT with its properties: the library's own
     // reconnect would send it without the session expiry.
     const int rc = mosquitto_connect_bind_v5(mosq_, Local(broker_.host).constData(), broker_.port,
@@ -409,9 +411,12 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
 {
     auto *client = static_cast<MqttClient *>(self);
     const QString topic = QString::fromUtf8(message->topic);
+    if (client->arrival_) {
+        client->arrival_(topic, QByteArray::fromRawData(static_cast<const char *>(message->payload),
+                                                        message->payloadlen));
+        return;
+    }
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
-    if (client->arrival_)
-        client->arrival_(topic, payload, message->retain);
     QMetaObject::invokeMethod(
         client, [client, topic, payload] { emit client->messageReceived(topic, payload); }, Qt::QueuedConnection);
 }

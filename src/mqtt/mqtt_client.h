@@ -55,13 +55,18 @@ public:
     void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
     // How long an attempt waits for the broker's host to answer at all.
     void setAttemptLimit(int ms) { probeLimit_.setInterval(ms); }
-    // Called inside the library as each message arrives, before
-    // messageReceived is posted: the library has already acknowledged a QoS 1
-    // message then, so what must survive a kill is written here. retained:
-    // the message carries the retain flag (as published, on a subscription
-    // that keeps it).
+    // Called inside the library as each message arrives, instead of
+    // messageReceived: the library has already acknowledged a QoS 1 message
+    // then, so what must survive a kill is written here. The payload is the
+    // library's own buffer, valid during the call only: the hook copies what
+    // it keeps, and a payload it refuses is never copied. retained: the
+    // message carries the retain flag (as published, on a subscription that
+    // keeps it).
     using ArrivalHook = std::function<void(const QString &topic, const QByteArray &payload, bool retained)>;
     void setArrivalHook(ArrivalHook hook) { arrival_ = std::move(hook); }
+    // The largest packet the client takes (MQTT 5 Maximum Packet Size): the
+    // broker sends nothing larger. 0: no bound. Set before start().
+    void setMaximumPacketSize(quint32 bytes) { maximumPacketSize_ = bytes; }
 
     void start();
     // Says goodbye (no will); what was published before goes first.
@@ -118,6 +123,7 @@ private:
     int generation_ = 0;
     Scheduler scheduler_;
     ArrivalHook arrival_;
+    quint32 maximumPacketSize_ = 0;
     QTcpSocket *probe_ = nullptr;   // does the broker answer? (see connectNow)
     QTimer probeLimit_;
     QSocketNotifier *readNotifier_ = nullptr;

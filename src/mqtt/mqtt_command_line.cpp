@@ -226,6 +226,16 @@ int RunPublishCommand(const QStringList &args, ctl::Console &console)
     if (!parsed.invocation)
         return Usage(console, parsed.error);
     request.args = options.rest;
+    // The operator's files are read here, within what the command takes,
+    // and travel in the command: the site opens none of its own.
+    for (const ctl::FileWord &file : ctl::FileWords(*parsed.invocation)) {
+        ctl::FileRead read = ctl::ReadCommandFile(file.word, file.kind);
+        if (!read.content) {
+            console.err(read.message);
+            return ctl::ExitRefused;
+        }
+        request.files.insert(file.word, *read.content);
+    }
     return RunPublish(request, console);
 }
 
@@ -292,8 +302,10 @@ QString MqttCommandHelp(const QString &command)
                    "--expire T：命令的有效期（默认 24h；如 90s、30m、2h、1d 或秒数，最长 %1 天）。离线站点\n"
                    "过期前没有上线，消息代理就不再送达；站点过期后才执行到的命令不执行，结果为\n"
                    "“命令已过期（有效期至 …），未执行”（退出状态 3）。\n"
-                   "publish 的选项写在命令之前。\n\n")
+                   "publish 的选项写在命令之前。命令中的文件（--file、picture、slot N picture、font-library）\n"
+                   "在这里读取，随命令送到站点；站点代理不读取站点电脑上的文件。命令连同文件不超过 %2 字节。\n\n")
                    .arg(kSessionExpirySeconds / 86400)
+                   .arg(kMaxPayloadBytes)
             + kConnectionHelp
             + QStringLiteral("\n例：captionctl publish --broker mqtts://mq.example.net:8884 --cafile ca.crt --user desk --all \\\n"
                              "      send scroll \"今日通知\"\n"

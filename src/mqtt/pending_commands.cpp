@@ -10,19 +10,11 @@ namespace mqtt {
 
 namespace {
 
-// The fullest file is still one that is read.
-static_assert(PendingCommands::kMaxBytes <= platform::kMaxTextFileSize);
-
 // "<CRC-16 of the payload, 4 hex digits> <the payload in base64>": a line
 // changed by hand or by a disk fault does not pass for a command.
 QByteArray Line(const QByteArray &payload)
 {
     return QByteArray::number(qChecksum(payload), 16).rightJustified(4, '0') + ' ' + payload.toBase64() + "\r\n";
-}
-
-qsizetype LineSize(qsizetype payloadSize)
-{
-    return 5 + (payloadSize + 2) / 3 * 4 + 2;
 }
 
 std::optional<QByteArray> ReadLine(QByteArray line)
@@ -44,7 +36,8 @@ std::optional<QByteArray> ReadLine(QByteArray line)
 PendingCommands::PendingCommands(const QString &folder, const QString &site)
     : folder_(folder), fileName_(QStringLiteral("mqtt-pending-%1.txt").arg(site))
 {
-    const auto bytes = platform::readFileBytes(folder_, fileName_);
+    // The fullest file is still one that is read.
+    const auto bytes = platform::readFileBytes(folder_, fileName_, kMaxBytes);
     if (!bytes)
         return;
     QList<QByteArray> lines = bytes->split('\n');
@@ -54,8 +47,8 @@ PendingCommands::PendingCommands(const QString &folder, const QString &site)
     for (int i = 0; i < lines.size(); ++i) {
         const auto payload = ReadLine(lines[i]);
         // A damaged line costs that one command, not those behind it.
-        const qsizetype size = payload ? LineSize(payload->size()) : 0;
-        if (!payload || payload->size() > kMaxPayloadBytes + 1 || bytes_ + size > kMaxBytes) {
+        const qsizetype size = payload ? PendingLineSize(payload->size()) : 0;
+        if (!payload || payload->size() > kMaxPayloadBytes || bytes_ + size > kMaxBytes) {
             damaged_.append(i + 1);
             continue;
         }
@@ -66,20 +59,28 @@ PendingCommands::PendingCommands(const QString &folder, const QString &site)
 
 PendingCommands::Added PendingCommands::append(const QByteArray &payload)
 {
-    const QByteArray kept = payload.left(kMaxPayloadBytes + 1);
-    const qsizetype size = LineSize(kept.size());
-    if (bytes_ + size > kMaxBytes)
+    const qsizetype size = PendingLineSize(payload.size());
+    if (payload.size() > kMaxPayloadBytes || bytes_ + size > kMaxBytes)
         return Added::Full;
-    payloads_.append(kept);
+    // A copy of its own: the caller's may be the client library's buffer.
+    payloads_.append(QByteArray(payload.constData(), payload.size()));
     bytes_ += size;
     return write() ? Added::Written : Added::NotWritten;
+}
+
+qsizetype PendingCommands::heldBytes() const
+{
+    qsizetype held = 0;
+    for (const QByteArray &payload : payloads_)
+        held += payload.size();
+    return held;
 }
 
 bool PendingCommands::removeFirst()
 {
     if (payloads_.isEmpty())
         return true;
-    bytes_ -= LineSize(payloads_.takeFirst().size());
+    bytes_ -= PendingLineSize(payloads_.takeFirst().size());
     return write();
 }
 

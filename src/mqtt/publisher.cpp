@@ -2,12 +2,14 @@
 
 #include "ctl/arguments.h"
 #include "ctl/console.h"
+#include "mqtt/command_expiry.h"
 #include "mqtt/desk_text.h"
 #include "mqtt/mqtt_client.h"
 #include "mqtt/remote_command.h"
 #include "mqtt/topics.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -111,6 +113,15 @@ QString SiteLine(const QString &site, const QJsonObject &status)
 int RunPublish(const PublishRequest &request, ctl::Console &console)
 {
     const QString id = request.id.isEmpty() ? NewId() : request.id;
+    // Both ends of the expiry: the broker drops it from an offline site's
+    // queue, the agent from its pending file.
+    const QString expires = ExpiresText(QDateTime::currentDateTimeUtc().addSecs(request.expireSeconds));
+    // Refused here rather than by every site.
+    const QByteArray command = CommandPayload(id, request.args, request.files, expires);
+    if (command.size() > kMaxPayloadBytes) {
+        console.err(kCommandTooLargeText.arg(command.size()).arg(kMaxPayloadBytes));
+        return ctl::ExitRefused;
+    }
     StatusWatch watch(request.broker, id);
     QEventLoop loop;
     int status = ctl::ExitOk;
@@ -147,13 +158,6 @@ int RunPublish(const PublishRequest &request, ctl::Console &console)
         } else {
             expected = {request.site};
         }
-        // Both ends of the expiry: the broker drops it from an offline
-        // site's queue, the agent from its pending file.
-        const QString expires = ExpiresText(QDateTime::currentDateTimeUtc().addSecs(request.expireSeconds));
-        const QByteArray command = QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-                                                             {QStringLiteral("args"), QJsonArray::fromStringList(request.args)},
-                                                             {QStringLiteral("expires"), expires}})
-                                       .toJson(QJsonDocument::Compact);
         commandMid = watch.client.publish(request.allSites ? kAllSitesCommandTopic : SiteCommandTopic(request.site),
                                            command, false, quint32(request.expireSeconds));
         published = true;

@@ -3,6 +3,7 @@
 // sites online, the results collected under its id; the sites listed from
 // their retained status.
 
+#include "ctl/command_files.h"
 #include "mqtt/broker_options.h"
 #include "mqtt/command_expiry.h"
 
@@ -23,6 +24,7 @@ struct PublishRequest {
     QString site;             // empty with allSites
     bool allSites = false;
     QStringList args;         // captionctl's words
+    ctl::CommandFiles files;  // the files they name, read at the desk
     int waitMs = 30000;
     int expireSeconds = kDefaultExpirySeconds;   // how long the command may still run
     bool json = false;
@@ -51,6 +53,8 @@ QString SiteLine(const QString &site, const QJsonObject &status);
 inline const QString kTimedOutText = QStringLiteral("等待超时");
 inline const QString kNoAnswerText = QStringLiteral("没有应答");
 inline const QString kNoSitesOnlineText = QStringLiteral("没有在线的站点");
+inline const QString kCommandTooLargeText =
+    QStringLiteral("命令连同文件共 %1 字节，超过站点代理接受的 %2 字节，未发布");
 inline const QString kCommandRefusedByBrokerText = QStringLiteral("消息代理拒绝了命令：%1");
 
 } // namespace mqtt

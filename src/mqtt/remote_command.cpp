@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 
 namespace mqtt {
 
@@ -35,6 +36,33 @@ bool IsUsableId(const QString &id)
             return false;
     }
     return true;
+}
+
+// {"<word>": {"size": N, "base64": "..."}}; nothing when it is not that.
+std::optional<ctl::CommandFiles> ReadFiles(const QJsonValue &value)
+{
+    ctl::CommandFiles files;
+    if (value.isUndefined())
+        return files;
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonObject file = it.value().toObject();
+        const QJsonValue size = file.value(QStringLiteral("size"));
+        const QJsonValue base64 = file.value(QStringLiteral("base64"));
+        if (!it.value().isObject() || !size.isDouble() || !base64.isString())
+            return std::nullopt;
+        const double bytes = size.toDouble();
+        if (bytes < 0 || bytes > 9.0e15 || bytes != std::floor(bytes))
+            return std::nullopt;
+        auto decoded = QByteArray::fromBase64Encoding(base64.toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        files.insert(it.key(), ctl::FileContent{std::move(decoded.decoded), qint64(bytes)});
+    }
+    return files;
 }
 
 PayloadCheck Refuse(const QString &id, int status, const QString &message)
@@ -77,10 +105,30 @@ PayloadCheck CheckCommandPayload(const QByteArray &payload)
         if (!expiresValue.isString() || !expires)
             return Refuse(id, ctl::ExitUsage, kBadExpiresText);
     }
+    const auto files = ReadFiles(object.value(QStringLiteral("files")));
+    if (!files)
+        return Refuse(id, ctl::ExitUsage, kBadFilesText);
     PayloadCheck check;
     check.id = id;
-    check.request = CommandRequest{id, args, expires};
+    check.request = CommandRequest{id, args, *files, expires};
     return check;
+}
+
+QByteArray CommandPayload(const QString &id, const QStringList &args, const ctl::CommandFiles &files,
+                          const QString &expires)
+{
+    QJsonObject command{{QStringLiteral("id"), id}, {QStringLiteral("args"), QJsonArray::fromStringList(args)}};
+    if (!expires.isEmpty())
+        command.insert(QStringLiteral("expires"), expires);
+    if (!files.isEmpty()) {
+        QJsonObject carried;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            carried.insert(it.key(), QJsonObject{{QStringLiteral("size"), double(it->size)},
+                                                 {QStringLiteral("base64"), QString::fromLatin1(it->bytes.toBase64())}});
+        }
+        command.insert(QStringLiteral("files"), carried);
+    }
+    return QJsonDocument(command).toJson(QJsonDocument::Compact);
 }
 
 QString RefusedOption(const QStringList &args)
@@ -99,7 +147,7 @@ QString RefusedOption(const QStringList &args)
     return {};
 }
 
-CommandOutcome RunCommandWords(const QStringList &args, const LineChoice &line)
+CommandOutcome RunCommandWords(const QStringList &args, const LineChoice &line, const ctl::CommandFiles &files)
 {
     CommandOutcome outcome;
     if (const QString option = RefusedOption(args); !option.isEmpty()) {
@@ -121,7 +169,7 @@ CommandOutcome RunCommandWords(const QStringList &args, const LineChoice &line)
     outcome.command = invocation.command;
     ctl::Console console(&outcome.lines, &outcome.messages);
     // Nothing stands behind "-": the text comes in the command.
-    outcome.status = ctl::RunCommand(invocation, console, [] { return QByteArray(); }, &outcome.baud);
+    outcome.status = ctl::RunCommand(invocation, console, [] { return QByteArray(); }, &files, &outcome.baud);
     return outcome;
 }
 

@@ -48,13 +48,16 @@ SiteAgent::SiteAgent(const AgentOptions &options, QObject *parent)
     if (options_.scheduler)
         client_->setScheduler(options_.scheduler);
     client_->setWill(StatusTopic(options_.site), statusPayload(false));
+    // The broker sends no packet the agent would refuse whole; one a little
+    // past the payload limit still comes, and gets its refusal.
+    client_->setMaximumPacketSize(kMaxPayloadBytes + 64 * 1024);
     ran_ = std::make_unique<RanCommands>(settingsFolder(), options_.site);
     pending_ = std::make_unique<PendingCommands>(settingsFolder(), options_.site);
     for (const int line : pending_->damagedLines())
         log(kPendingDamagedText.arg(QDir(settingsFolder()).filePath(pending_->fileName())).arg(line));
     // Received before the agent last ended and not answered: first in line.
-    for (const QByteArray &payload : pending_->payloads())
-        queue_.append({payload, true, false});
+    for (qsizetype i = 0; i < pending_->payloads().size(); ++i)
+        queue_.append(Received());
     connect(client_.get(), &MqttClient::connected, this, &SiteAgent::onConnected);
     connect(client_.get(), &MqttClient::subscribed, this, [this](int mid, const QList<int> &) { onSubscribed(mid); });
     client_->setArrivalHook([this](const QString &topic, const QByteArray &payload, bool retained) {
@@ -109,6 +112,14 @@ QByteArray SiteAgent::statusPayload(bool online) const
     if (!lastCommand_.isEmpty())
         status.insert(QStringLiteral("lastCommand"), lastCommand_);
     return Compact(status);
+}
+
+qsizetype SiteAgent::heldBytes() const
+{
+    qsizetype held = pending_->heldBytes();
+    for (const Received &received : queue_)
+        held += received.pending ? 0 : received.refusal.id.size() * qsizetype(sizeof(QChar));
+    return held;
 }
 
 void SiteAgent::start()
@@ -169,19 +180,23 @@ void SiteAgent::onArrival(const QString &topic, const QByteArray &payload, bool 
         log(kAgentRetainedText.arg(topic));
         return;
     }
-    // On disk before anything else: the broker has it as delivered.
-    Received received{payload, true, false};
-    switch (pending_->append(payload)) {
+    // On disk before anything else: the broker has it as delivered. One
+    // past the limit is refused here, before it is kept or copied.
+    Received received;
+    switch (payload.size() > kMaxPayloadBytes ? PendingCommands::Added::Full : pending_->append(payload)) {
     case PendingCommands::Added::Written: break;
     case PendingCommands::Added::NotWritten:
         log(kPendingFileText.arg(QDir(settingsFolder()).filePath(pending_->fileName())));
         break;
     case PendingCommands::Added::Full:
-        received.inFile = false;
-        received.refused = true;
+        received.pending = false;
+        received.refusal = CheckCommandPayload(payload);
+        received.full = bool(received.refusal.request);
+        received.refusal.request.reset();
         break;
     }
     queue_.append(received);
+    emit queued();
     QTimer::singleShot(0, this, &SiteAgent::runNext);
 }
 
@@ -197,7 +212,7 @@ void SiteAgent::runNext()
     busy_ = true;
     gCommandRunning = true;
     const Received received = queue_.takeFirst();
-    const PayloadCheck check = CheckCommandPayload(received.payload);
+    const PayloadCheck check = received.pending ? CheckCommandPayload(pending_->first()) : received.refusal;
     const auto stored = check.id.isEmpty() ? std::nullopt : ran_->resultOf(check.id);
     if (stored) {
         // Delivered again (a lost acknowledgement, a publisher's retry): the
@@ -206,10 +221,9 @@ void SiteAgent::runNext()
         publishResult(check.id, *stored);
         emit resultPublished(check.id,
                              QJsonDocument::fromJson(*stored).object().value(QStringLiteral("status")).toInt());
-    } else if (received.refused && check.request) {
+    } else if (received.full) {
         // Not kept as ran: sent again later, it runs.
         PayloadCheck full = check;
-        full.request.reset();
         full.status = ctl::ExitRefused;
         full.message = kPendingFullText.arg(PendingCommands::kMaxBytes);
         answer(check.id, RefusedPayload(full), false);
@@ -225,7 +239,7 @@ void SiteAgent::runNext()
         LineChoice line = options_.line;
         line.baud = baud_;
         const int rate = lineRate();
-        const CommandOutcome outcome = RunCommandWords(check.request->args, line);
+        const CommandOutcome outcome = RunCommandWords(check.request->args, line, check.request->files);
         // The devices now listen at the rate the command left the line at
         // (a rate change, a readback that found them), as the window's line does.
         if (baud_ && outcome.baud > 0)
@@ -239,7 +253,7 @@ void SiteAgent::runNext()
     }
     // Its result is kept now (or it had none to keep): a kill from here on
     // does not run it again.
-    if (received.inFile && !pending_->removeFirst())
+    if (received.pending && !pending_->removeFirst())
         log(kPendingFileText.arg(QDir(settingsFolder()).filePath(pending_->fileName())));
     busy_ = false;
     gCommandRunning = false;

@@ -50,11 +50,16 @@ public:
     QString clientId() const;
     // The status message as it is published.
     QByteArray statusPayload(bool online) const;
+    // What the commands waiting to run hold in memory: the payloads among
+    // the pending commands, and the ids of those refused on arrival.
+    qsizetype heldBytes() const;
 
 signals:
     // Subscribed and the online status published.
     void becameOnline();
     void resultPublished(const QString &id, int status);
+    // A command arrived and waits to run (or to be refused) in order.
+    void queued();
 
 private:
     void onConnected();
@@ -73,10 +78,13 @@ private:
     std::unique_ptr<MqttClient> client_;
     std::unique_ptr<RanCommands> ran_;
     std::unique_ptr<PendingCommands> pending_;
+    // A command waiting: its payload is the first among the pending
+    // commands, or it was refused on arrival (too large, or they were full)
+    // and only what answers it is kept.
     struct Received {
-        QByteArray payload;
-        bool inFile = false;   // among the pending commands' file
-        bool refused = false;  // that file was full
+        bool pending = true;
+        PayloadCheck refusal;   // without its request
+        bool full = false;      // a command, refused since the pending ones were full
     };
     QList<Received> queue_;
     QSet<int> subscriptions_;

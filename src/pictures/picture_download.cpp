@@ -74,12 +74,14 @@ PictureDownloadResult DownloadPicture(operation::OperationContext &ctx,
         return result;
     }
 
-    const QString path = ctx.dialogs.chooseOpenFile(kPictureDialogTitle, kPictureFilter);
-    if (path.isEmpty())
+    const QString path =
+        request.picture ? request.picture->name : ctx.dialogs.chooseOpenFile(kPictureDialogTitle, kPictureFilter);
+    if (path.isEmpty() && !request.picture)
         return result;
 
     ctx.prompts.ShowPrompt(operation::kSendingText);
-    const LoadedPicture loaded = LoadPicture(path);
+    const LoadedPicture loaded =
+        request.picture ? LoadPicture(*request.picture, CheckPictureSize) : LoadPicture(path);
     if (!loaded.message.isEmpty()) {
         ctx.prompts.HidePrompt();
         showPlain(ctx, loaded.message);

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace pictures {
 
@@ -37,6 +38,8 @@ bool SendStaticPicture(operation::OperationContext &ctx, const StaticPictureFram
 struct PictureDownloadRequest {
     DisplayParameterTexts parameters;
     devlink::DestinationChoice destination;
+    // The picture in hand (captionctl); none: the operator chooses a file.
+    std::optional<PictureInHand> picture;
 };
 
 struct PictureDownloadResult {

@@ -3,6 +3,7 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 
+#include <QBuffer>
 #include <QFile>
 #include <QtEndian>
 #include <cstdlib>
@@ -125,6 +126,30 @@ bool complete(const QByteArray &bytes, const QByteArray &format)
     return true;
 }
 
+// The file's whole bytes are asked for only once its header passed.
+LoadedPicture decode(QImageReader &reader, const PictureSizeCheck &check,
+                     const std::function<std::optional<QByteArray>()> &wholeFile)
+{
+    reader.setAllocationLimit(kDecoderMegabytes);
+    // Refuse from the header, before the decoder allocates anything.
+    const QSize announced = reader.size();
+    if (announced.isValid()) {
+        if (const auto refusal = check(announced))
+            return {QImage(), *refusal};
+    }
+    const auto bytes = wholeFile();
+    if (!bytes)
+        return {QImage(), kUnreadableText};
+    const QByteArray format = reader.format();
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull() || !complete(*bytes, format))
+        return {QImage(), kUnreadableText};
+    // Not every format announces its size.
+    if (const auto refusal = check(decoded.size()))
+        return {QImage(), *refusal};
+    return {onWhite(decoded), QString()};
+}
+
 } // namespace
 
 std::optional<QString> CheckPictureSize(QSize size)
@@ -146,24 +171,25 @@ LoadedPicture LoadPicture(const QString &path)
 LoadedPicture LoadPicture(const QString &path, const PictureSizeCheck &check)
 {
     QImageReader reader(path);
-    reader.setAllocationLimit(kDecoderMegabytes);
-    // Refuse from the header, before the decoder allocates anything.
-    const QSize announced = reader.size();
-    if (announced.isValid()) {
-        if (const auto refusal = check(announced))
-            return {QImage(), *refusal};
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kFileByteLimit)
-        return {QImage(), kUnreadableText};
-    const QByteArray format = reader.format();
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull() || !complete(file.readAll(), format))
-        return {QImage(), kUnreadableText};
-    // Not every format announces its size.
-    if (const auto refusal = check(decoded.size()))
-        return {QImage(), *refusal};
-    return {onWhite(decoded), QString()};
+    return decode(reader, check, [&file]() -> std::optional<QByteArray> {
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kFileByteLimit)
+            return std::nullopt;
+        return file.readAll();
+    });
+}
+
+LoadedPicture LoadPicture(const PictureInHand &picture, const PictureSizeCheck &check)
+{
+    QBuffer buffer;
+    buffer.setData(picture.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return decode(reader, check, [&picture]() -> std::optional<QByteArray> {
+        if (picture.bytes.size() > kFileByteLimit)
+            return std::nullopt;
+        return picture.bytes;
+    });
 }
 
 } // namespace pictures

@@ -5,6 +5,7 @@
 
 #include <QtGui/QImage>
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -49,5 +50,13 @@ LoadedPicture LoadPicture(const QString &path);
 // (pictures of a few hundred thousand pixels are fine).
 using PictureSizeCheck = std::function<std::optional<QString>(QSize)>;
 LoadedPicture LoadPicture(const QString &path, const PictureSizeCheck &check);
+
+// A picture file's bytes already in hand (a command carries them), decoded
+// the same way; name is what the operator chose it by.
+struct PictureInHand {
+    QString name;
+    QByteArray bytes;
+};
+LoadedPicture LoadPicture(const PictureInHand &picture, const PictureSizeCheck &check);
 
 } // namespace pictures

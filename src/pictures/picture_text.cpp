@@ -287,14 +287,15 @@ SlotDownloadResult DownloadPictureToSlot(operation::OperationContext &ctx,
                                          const PictureToSlotRequest &request)
 {
     SlotDownloadResult result;
-    const QString path = ctx.dialogs.chooseOpenFile(kPictureDialogTitle, kPictureFilter);
-    if (path.isEmpty())
+    const QString path =
+        request.picture ? request.picture->name : ctx.dialogs.chooseOpenFile(kPictureDialogTitle, kPictureFilter);
+    if (path.isEmpty() && !request.picture)
         return result;
 
     const int cellSize = MessageCellSize(request.target.small);
     ctx.prompts.ShowPrompt(operation::kSendingText);
-    const LoadedPicture loaded = LoadPicture(
-        path, [cellSize](QSize size) { return CheckMessagePicture(size, cellSize); });
+    const auto check = [cellSize](QSize size) { return CheckMessagePicture(size, cellSize); };
+    const LoadedPicture loaded = request.picture ? LoadPicture(*request.picture, check) : LoadPicture(path, check);
     if (!loaded.message.isEmpty()) {
         ctx.prompts.HidePrompt();
         showPlain(ctx, loaded.message);

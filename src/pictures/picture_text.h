@@ -7,6 +7,7 @@
 #include "link/command_frame.h"
 #include "link/destination.h"
 #include "operation/operation_context.h"
+#include "pictures/picture_file.h"
 #include "pictures/text_render.h"
 
 #include <QtGui/QImage>
@@ -152,6 +153,8 @@ struct SlotTextRequest {
 struct PictureToSlotRequest {
     SlotTarget target;
     devlink::DestinationChoice destination;
+    // The picture in hand (captionctl); none: the operator chooses a file.
+    std::optional<PictureInHand> picture;
 };
 
 struct SlotDownloadResult {

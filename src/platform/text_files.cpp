@@ -119,13 +119,18 @@ bool writeTextFile(const QString &folder, const QString &name, const QString &te
 
 std::optional<QByteArray> readFileBytes(const QString &folder, const QString &name)
 {
+    return readFileBytes(folder, name, kMaxTextFileSize);
+}
+
+std::optional<QByteArray> readFileBytes(const QString &folder, const QString &name, qint64 maxSize)
+{
     QFile file(findFileNoCase(folder, name));
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // Size first: reading a huge file whole froze start-up and took its size
     // in memory several times over.
     const qint64 size = file.size();
-    if (size > kMaxTextFileSize) {
+    if (size > maxSize) {
         qWarning("%s: %lld bytes, more than any file of ours; ignored as damaged",
                  qPrintable(file.fileName()), static_cast<long long>(size));
         return std::nullopt;

@@ -55,6 +55,8 @@ bool writeTextFile(const QString &folder, const QString &name, const QString &te
 // The file's bytes, or nothing when it does not exist, cannot be read or is
 // larger than kMaxTextFileSize (then it is not read at all).
 std::optional<QByteArray> readFileBytes(const QString &folder, const QString &name);
+// The same for a file of ours that may be larger.
+std::optional<QByteArray> readFileBytes(const QString &folder, const QString &name, qint64 maxSize);
 
 // The file's lines, decoded from GBK, split at CR LF, lone CR or lone LF.
 // A final line end does not make an extra empty line. Nothing when missing.

@@ -120,6 +120,8 @@ private slots:
     void switchCommands();
     void refusalsSendNothing_data();
     void refusalsSendNothing();
+    void filesPastTheirCapAreNotRead_data();
+    void filesPastTheirCapAreNotRead();
     void maintenanceFrames_data();
     void maintenanceFrames();
     void questionNeedsYes();
@@ -356,6 +358,65 @@ void CtlFramesTest::refusalsSendNothing()
     const CtlRun run = RunCtl(QStringList{"--dry-run", "--home", home.path()} + args);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+}
+
+void CtlFramesTest::filesPastTheirCapAreNotRead_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");   // FILE: the file's path
+    const QString tooLarge = ctl::kFileTooLargeText;
+    QTest::newRow("text one byte past") << QStringList{"send", "scroll", "--file", "FILE"}
+                                        << ctl::kMaxTextFileBytes + 1 << int(ctl::ExitRefused)
+                                        << tooLarge.arg(8005).arg("FILE");
+    // Read whole at the cap: the caption's own check refuses 8005 letters.
+    QTest::newRow("text at the cap") << QStringList{"send", "scroll", "--file", "FILE"} << ctl::kMaxTextFileBytes
+                                     << int(ctl::ExitRefused)
+                                     << devlink::kErrorTitle + " " + captions::kScrollTooLongText + "2000"
+               + captions::kScrollTooLongUnit;
+    QTest::newRow("logo text of 1 MB") << QStringList{"logo", "--file=FILE"} << qint64(1024 * 1024)
+                                       << int(ctl::ExitRefused) << tooLarge.arg(8005).arg("FILE");
+    QTest::newRow("picture one byte past") << QStringList{"picture", "FILE"} << ctl::kMaxPictureFileBytes + 1
+                                           << int(ctl::ExitRefused) << tooLarge.arg(16777216).arg("FILE");
+    QTest::newRow("picture at the cap, not a picture")
+        << QStringList{"picture", "FILE"} << ctl::kMaxPictureFileBytes << int(ctl::ExitRefused)
+        << pictures::kUnreadableText;
+    QTest::newRow("slot picture of 400 MB") << QStringList{"slot", "2", "picture", "FILE"} << qint64(400) * 1024 * 1024
+                                            << int(ctl::ExitRefused) << tooLarge.arg(16777216).arg("FILE");
+#ifdef Q_OS_LINUX
+    // It says it holds nothing (size -1: no file is made), and holds more
+    // than a caption takes: at most one byte past the cap is read.
+    QTest::newRow("a size that lies") << QStringList{"send", "static", "--file", "/proc/self/smaps"} << qint64(-1)
+                                      << int(ctl::ExitRefused) << tooLarge.arg(8005).arg("/proc/self/smaps");
+#endif
+}
+
+void CtlFramesTest::filesPastTheirCapAreNotRead()
+{
+    QFETCH(QStringList, args);
+    QFETCH(qint64, size);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir home;
+    const QString path = QDir(home.path()).filePath("file.bin");
+    if (size >= 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // A short one is letters; a longer one sparse where the disk allows:
+        // its bytes are never read.
+        if (size <= 2 * ctl::kMaxTextFileBytes)
+            QCOMPARE(file.write(QByteArray(size, 'a')), size);
+        else
+            QVERIFY(file.resize(size));
+        file.close();
+        args.replaceInStrings(QStringLiteral("FILE"), path);
+        message.replace(QStringLiteral("FILE"), path);
+    }
+    const CtlRun run = RunCtl(QStringList{"--dry-run", "--home", home.path()} + args);
+    QCOMPARE(run.err, message + "\n");
+    QCOMPARE(run.status, status);
     QCOMPARE(run.out, QString());
 }
 

@@ -3,8 +3,10 @@
 // holds, command lines that are wrong. Nothing refused reaches the line.
 
 #include "ctl/arguments.h"
+#include "ctl/command_files.h"
 #include "mqtt/broker_options.h"
 #include "mqtt/command_expiry.h"
+#include "mqtt/publisher.h"
 #include "mqtt/remote_command.h"
 #include "mqtt/topics.h"
 #include "site_rig.h"
@@ -26,6 +28,8 @@ private slots:
     void brokerCommandLineRefusals();
     void publishRefusesTheLineOptions_data();
     void publishRefusesTheLineOptions();
+    void publishReadsFilesWithinTheirCaps_data();
+    void publishReadsFilesWithinTheirCaps();
 
 private:
     // The bad-payload rows share one site.
@@ -88,8 +92,40 @@ void AgentRefusalsTest::badPayloadsGetErrorResults_data()
     QTest::newRow("the command's own check")
         << QByteArray(R"({"id":"c1","args":["send","bounce","x"]})") << "c1" << "send" << 2
         << QStringLiteral("send 之后应为 scroll 或 static：bounce");
-    QByteArray large = R"({"id":"big","args":["send","scroll",")" + QByteArray(70000, 'x') + "\"]}";
-    QTest::newRow("too large") << large << QString() << QString() << 3 << mqtt::kTooLargeText.arg(65536);
+    QByteArray large = R"({"id":"big","args":["send","scroll",")" + QByteArray(mqtt::kMaxPayloadBytes, 'x') + "\"]}";
+    QTest::newRow("too large") << large << QString() << QString() << 3 << mqtt::kTooLargeText.arg(25165824);
+    QTest::newRow("files not an object")
+        << QByteArray(R"({"id":"f1","args":["picture","x.png"],"files":{"x.png":"iVBORw0K"}})") << "f1" << QString() << 2
+        << mqtt::kBadFilesText;
+    QTest::newRow("files not base64")
+        << QByteArray(R"({"id":"f2","args":["picture","x.png"],"files":{"x.png":{"size":3,"base64":"%%%%"}}})") << "f2"
+        << QString() << 2 << mqtt::kBadFilesText;
+    // A file a command names but does not carry: the same words whether the
+    // path holds a secret, is missing or is the agent's own environment.
+    static QTemporaryDir siteFolder;
+    const QString secret = siteFolder.filePath("mqtt.pass");
+    QFile secretFile(secret);
+    if (secretFile.open(QIODevice::WriteOnly))
+        secretFile.write("site-password-not-to-leak\n");
+    secretFile.close();
+    int row = 0;
+    for (const QString &path : {secret, QStringLiteral("/nonexistent/logo.png"), QStringLiteral("/proc/self/environ")}) {
+        const QList<QStringList> commands = {{"picture", path},
+                                             {"font-library", path},
+                                             {"send", "scroll", "--file", path},
+                                             {"slot", "3", "picture", path},
+                                             {"logo", "--file=" + path}};
+        for (const QStringList &words : commands) {
+            const QString id = QStringLiteral("site-file-%1").arg(++row);
+            QJsonObject object{{"id", id}, {"args", QJsonArray::fromStringList(words)}};
+            // A carried file under another word stands for nothing here.
+            if (words.first() == QLatin1String("picture"))
+                object.insert("files", QJsonObject{{"other.png", QJsonObject{{"size", 4}, {"base64", "AAAAAA=="}}}});
+            QTest::addRow("%s %s", qPrintable(words.first()), qPrintable(path))
+                << QJsonDocument(object).toJson(QJsonDocument::Compact) << id << words.first() << 3
+                << ctl::kFileNotCarriedText;
+        }
+    }
 }
 
 void AgentRefusalsTest::badPayloadsGetErrorResults()
@@ -188,6 +224,73 @@ void AgentRefusalsTest::publishRefusesTheLineOptions()
     const CtlRun run = Ctl(QStringList{"publish", "--broker", "mqtt://127.0.0.1:1", "--all"} + words, QString());
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, err);
+}
+
+namespace {
+
+// A file of that size whose bytes are never written (sparse where the disk
+// allows): only its size is of use.
+QString SizedFile(const QString &name, qint64 size)
+{
+    static QTemporaryDir desk;
+    const QString path = desk.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.resize(size);
+    return path;
+}
+
+} // namespace
+
+void AgentRefusalsTest::publishReadsFilesWithinTheirCaps_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("err");
+    const QString text = SizedFile("caption.txt", ctl::kMaxTextFileBytes + 1);
+    QTest::newRow("text one byte past") << QStringList{"send", "scroll", "--file", text}
+                                        << ctl::kFileTooLargeText.arg(8005).arg(text);
+    const QString slotText = SizedFile("slot.txt", 1024 * 1024);
+    QTest::newRow("slot text") << QStringList{"slot", "4", "text", "--file=" + slotText}
+                               << ctl::kFileTooLargeText.arg(8005).arg(slotText);
+    const QString picture = SizedFile("logo.png", 16 * 1024 * 1024 + 1);
+    QTest::newRow("picture one byte past") << QStringList{"picture", picture}
+                                           << ctl::kFileTooLargeText.arg(16777216).arg(picture);
+    const QString huge = SizedFile("huge.bmp", 400LL * 1024 * 1024);
+    QTest::newRow("picture of 400 MB") << QStringList{"slot", "1", "picture", huge}
+                                       << ctl::kFileTooLargeText.arg(16777216).arg(huge);
+    QTest::newRow("missing picture") << QStringList{"picture", "/nonexistent/logo.png"}
+                                     << ctl::kFileMissingText.arg("/nonexistent/logo.png");
+#ifdef Q_OS_LINUX
+    // It says it holds nothing, and holds more than a caption takes.
+    QTest::newRow("a size that lies") << QStringList{"send", "static", "--file", "/proc/self/smaps"}
+                                      << ctl::kFileTooLargeText.arg(8005).arg("/proc/self/smaps");
+#endif
+    // A picture of the largest size fits; with more words beside it, the
+    // command is past what the agent takes (a control character is six
+    // bytes in JSON: a command line holds that much).
+    const QString largest = SizedFile("largest.bmp", ctl::kMaxPictureFileBytes);
+    const QString filler(120000, QChar(1));
+    const QStringList words{"picture", largest, "--offset", filler, "--line", filler, "--grey", filler,
+                            "--time", filler, "--brightness", filler};
+    QFile file(largest);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    const QByteArray payload =
+        mqtt::CommandPayload(QString(36, QLatin1Char('x')), words, {{largest, {bytes, bytes.size()}}});
+    QTest::newRow("command past the payload limit")
+        << words << mqtt::kCommandTooLargeText.arg(payload.size()).arg(25165824);
+}
+
+void AgentRefusalsTest::publishReadsFilesWithinTheirCaps()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, err);
+    // Refused at the desk, before any connection: no broker is there.
+    const CtlRun run = Ctl(QStringList{"publish", "--broker", "mqtt://127.0.0.1:1", "--site", "a"} + words, QString());
+    QCOMPARE(run.err, err + "\n");
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.out, QString());
 }
 
 QTEST_GUILESS_MAIN(AgentRefusalsTest)

@@ -8,6 +8,8 @@
 #include "site_rig.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace testing;
 
@@ -20,6 +22,7 @@ private slots:
     void boundedByThePayloadLimit();
     void folderThatCannotBeWritten();
     void agentRunsWhatWasLeftFirst();
+    void burstWhileBusyHeldWithinTheBound();
 };
 
 namespace {
@@ -92,7 +95,8 @@ void PendingCommandsTest::readBack_data()
     QTest::newRow("cut short") << lineA + "\r\n" + lineB.left(20) << QList<QByteArray>{a} << QList<int>{2};
     QTest::newRow("an empty line") << lineA + "\r\n\r\n" + lineB + "\r\n" << QList<QByteArray>{a, b} << QList<int>{2};
     QTest::newRow("past the payload limit")
-        << "c492 " + QByteArray(mqtt::kMaxPayloadBytes + 2, 'x').toBase64() + "\r\n" + lineB + "\r\n"
+        << QByteArray::number(qChecksum(QByteArray(mqtt::kMaxPayloadBytes + 1, 'x')), 16).rightJustified(4, '0') + ' '
+               + QByteArray(mqtt::kMaxPayloadBytes + 1, 'x').toBase64() + "\r\n" + lineB + "\r\n"
         << QList<QByteArray>{b} << QList<int>{1};
     QTest::newRow("all damaged") << QByteArray("%%\r\n!") << QList<QByteArray>{} << QList<int>{1, 2};
 }
@@ -114,25 +118,33 @@ void PendingCommandsTest::boundedByThePayloadLimit()
     QTemporaryDir dir;
     const QString path = dir.filePath("mqtt-pending-a.txt");
     mqtt::PendingCommands pending(dir.path(), "a");
-    // A payload past the limit is kept one byte past it: refused as too
-    // large when run all the same.
-    const QByteArray huge(3 * mqtt::kMaxPayloadBytes, '{');
-    const QByteArray kept = huge.left(mqtt::kMaxPayloadBytes + 1);
-    QCOMPARE(mqtt::CheckCommandPayload(kept).message, mqtt::CheckCommandPayload(huge).message);
-    QCOMPARE(mqtt::CheckCommandPayload(kept).message, QStringLiteral("命令超过 65536 字节，未执行"));
-    for (int i = 0; i < mqtt::PendingCommands::kMaxFullPayloads; ++i)
-        QCOMPARE(pending.append(huge), mqtt::PendingCommands::Added::Written);
+    // A payload past the limit is not kept at all: it is refused as too
+    // large on arrival.
+    const QByteArray huge(mqtt::kMaxPayloadBytes + 1, '{');
+    QCOMPARE(mqtt::CheckCommandPayload(huge).message, QStringLiteral("命令超过 25165824 字节，未执行"));
+    QCOMPARE(pending.append(huge), mqtt::PendingCommands::Added::Full);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(pending.heldBytes(), 0);
+    // Room for one of the largest size and 8 ordinary ones of 64 KiB.
+    const QByteArray largest(mqtt::kMaxPayloadBytes, '{');
+    const QByteArray ordinary(64 * 1024, '[');
+    QCOMPARE(pending.append(largest), mqtt::PendingCommands::Added::Written);
+    for (int i = 0; i < mqtt::PendingCommands::kOrdinaryPayloads; ++i)
+        QCOMPARE(pending.append(ordinary), mqtt::PendingCommands::Added::Written);
     const QByteArray full = FileBytes(path);
     QCOMPARE(full.size(), mqtt::PendingCommands::kMaxBytes);
-    QCOMPARE(full.size(), qsizetype(mqtt::PendingCommands::kMaxFullPayloads) * (5 + kept.toBase64().size() + 2));
+    QCOMPARE(full.size(), qsizetype(34253567));
+    QCOMPARE(full.size(), (5 + largest.toBase64().size() + 2) + 8 * (5 + ordinary.toBase64().size() + 2));
+    QCOMPARE(pending.heldBytes(), largest.size() + 8 * ordinary.size());
     // Full: not even a small one, and the file is as it was.
     QCOMPARE(pending.append("{}"), mqtt::PendingCommands::Added::Full);
     QCOMPARE(FileBytes(path), full);
-    QCOMPARE(pending.payloads().size(), mqtt::PendingCommands::kMaxFullPayloads);
-    QCOMPARE(pending.payloads().constFirst(), kept);
+    QCOMPARE(pending.payloads().size(), 9);
+    QCOMPARE(pending.first(), largest);
     // One answered makes room again, for one of its size.
     QVERIFY(pending.removeFirst());
-    QCOMPARE(pending.append(huge), mqtt::PendingCommands::Added::Written);
+    QCOMPARE(pending.first(), ordinary);
+    QCOMPARE(pending.append(largest), mqtt::PendingCommands::Added::Written);
     QCOMPARE(pending.append("{}"), mqtt::PendingCommands::Added::Full);
     QCOMPARE(mqtt::PendingCommands(dir.path(), "a").payloads(), pending.payloads());
 }
@@ -201,6 +213,95 @@ void PendingCommandsTest::agentRunsWhatWasLeftFirst()
     QCOMPARE(Json(watcher.on("captionpub/v1/sites/a/result/-").value(0)),
              Result({}, "a", {}, 2, {"命令不是 JSON 对象，未执行"}, {}));
     QVERIFY(!QFile::exists(file));
+    agent.stop();
+}
+
+void PendingCommandsTest::burstWhileBusyHeldWithinTheBound()
+{
+    BrokerRig broker;
+    QVERIFY(broker.ok());
+    QTemporaryDir home;
+    Watcher watcher(broker);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
+    const auto padded = [](const QByteArray &id, qsizetype size) {
+        QByteArray payload = R"({"id":")" + id + R"(","args":["captions","off"],"note":""})";
+        payload.insert(payload.size() - 2, QByteArray(size - payload.size(), 'x'));
+        return payload;
+    };
+    const QByteArray busy = R"({"id":"busy","args":["scan","1-254"]})";
+    const QByteArray large = padded("large", 20 * 1000 * 1000);
+    const QByteArray small = R"({"id":"small","args":["captions","off"]})";
+
+    // The site's line: a device server nobody answers on. Its first bytes
+    // say the scan runs; the burst comes then, while the agent is busy (the
+    // test runs inside the scan's pauses from here on).
+    QTcpServer line;
+    QVERIFY(line.listen(QHostAddress::LocalHost));
+    QTcpSocket *scanned = nullptr;
+    QObject::connect(&line, &QTcpServer::newConnection, &line, [&] {
+        while (QTcpSocket *socket = line.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                socket->readAll();
+                if (scanned)
+                    return;
+                scanned = socket;
+                // Kept beside the scan; then three that no longer fit, two
+                // past the limit, and a small one that fits.
+                watcher.publish("captionpub/v1/sites/a/cmd", large);
+                for (const char *id : {"full1", "full2", "full3"})
+                    watcher.publish("captionpub/v1/sites/a/cmd", padded(id, 8 * 1000 * 1000));
+                for (int i = 0; i < 2; ++i)
+                    watcher.publish("captionpub/v1/sites/a/cmd", padded("huge", mqtt::kMaxPayloadBytes + 10));
+                watcher.publish("captionpub/v1/sites/a/cmd", small);
+            });
+        }
+    });
+    mqtt::AgentOptions options = DryRunAgentOptions(broker, home.path());
+    options.line.dryRun = false;
+    options.line.port = QStringLiteral("tcp://127.0.0.1:%1").arg(line.serverPort());
+    options.line.baud = 115200;
+    mqtt::SiteAgent agent(options);
+    qsizetype most = 0;
+    qsizetype heldAfterBurst = -1;
+    int arrivals = 0;
+    bool busyAnswered = false;
+    QObject::connect(&agent, &mqtt::SiteAgent::queued, &agent, [&] {
+        most = qMax(most, agent.heldBytes());
+        if (++arrivals < 8)
+            return;
+        heldAfterBurst = agent.heldBytes();
+        busyAnswered = !watcher.on("captionpub/v1/sites/a/result/busy").isEmpty();
+        // The line is gone: the scan ends, then each gets its result in order.
+        scanned->abort();
+    });
+    agent.start();
+    QTRY_VERIFY_WITH_TIMEOUT(agent.isOnline(), 10000);
+    watcher.publish("captionpub/v1/sites/a/cmd", busy);
+
+    const QString results = "captionpub/v1/sites/a/result/";
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on(results + "small").size(), 1, 120000);
+    QVERIFY(!busyAnswered);
+    // The payloads that run, and the ids of those refused: no more.
+    const qsizetype held = busy.size() + large.size() + small.size() + 3 * 5 * qsizetype(sizeof(QChar));
+    QCOMPARE(heldAfterBurst, held);
+    QCOMPARE(most, held);
+    QVERIFY(held <= mqtt::PendingCommands::kMaxBytes);
+    QCOMPARE(Json(watcher.on(results + "busy").value(0)),
+             Result("busy", "a", "scan", 4,
+                    {QStringLiteral("警告！ 串口COM1（%1）已断开连接，本次操作已中止。请检查串口线或转换器后重试。")
+                         .arg(options.line.port)},
+                    {}));
+    for (const char *id : {"large", "small"})
+        QCOMPARE(Json(watcher.on(results + id).value(0)), Result(id, "a", "captions", 0, {"操作完成"}, {}));
+    for (const char *id : {"full1", "full2", "full3"}) {
+        QCOMPARE(watcher.on(results + id).size(), 1);
+        QCOMPARE(Json(watcher.on(results + id).value(0)),
+                 Result(id, "a", {}, 3, {"站点代理待执行的命令已超过 34253567 字节，未执行"}, {}));
+    }
+    QCOMPARE(watcher.on(results + "-").size(), 2);
+    for (const QByteArray &refused : watcher.on(results + "-"))
+        QCOMPARE(Json(refused), Result({}, "a", {}, 3, {"命令超过 25165824 字节，未执行"}, {}));
+    QCOMPARE(agent.heldBytes(), 0);
     agent.stop();
 }
 

@@ -41,6 +41,9 @@ private slots:
     void siteNames_data();
     void siteNames();
     void commandOnADryRunLine();
+    void filesTravelInThePayload();
+    void carriedFilesWithinTheirCaps_data();
+    void carriedFilesWithinTheirCaps();
     void ranCommandsKeepTheNewest();
     void ranCommandsBoundedInBytes();
     void ranCommandsSurviveADamagedLine();
@@ -185,6 +188,58 @@ QByteArray ResultFor(int n, int padding = 0)
 }
 
 } // namespace
+
+void RemoteCommandTest::filesTravelInThePayload()
+{
+    // Under the word that names it: the whole file's size and its bytes.
+    const ctl::CommandFiles files{{"logo.png", {QByteArray("\x89PNG\r\n", 6), 6}},
+                                  {"HZK16", {QByteArray(4, 'a'), 267616}}};
+    const QByteArray payload = mqtt::CommandPayload("c9", {"picture", "logo.png"}, files);
+    QCOMPARE(payload, QByteArray(R"({"args":["picture","logo.png"],"files":{"HZK16":{"base64":"YWFhYQ==","size":267616},)"
+                                 R"("logo.png":{"base64":"iVBORw0K","size":6}},"id":"c9"})"));
+    const mqtt::PayloadCheck check = mqtt::CheckCommandPayload(payload);
+    QVERIFY(check.request);
+    QCOMPARE(check.request->args, (QStringList{"picture", "logo.png"}));
+    QCOMPARE(check.request->files.keys(), (QStringList{"HZK16", "logo.png"}));
+    QCOMPARE(check.request->files.value("logo.png").bytes, QByteArray("\x89PNG\r\n", 6));
+    QCOMPARE(check.request->files.value("HZK16").size, qint64(267616));
+    // None named: the payload is as before.
+    QCOMPARE(mqtt::CommandPayload("c9", {"restart"}, {}), QByteArray(R"({"args":["restart"],"id":"c9"})"));
+}
+
+void RemoteCommandTest::carriedFilesWithinTheirCaps_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text one byte past") << QStringList{"send", "scroll", "--file", "t.txt"} << QByteArray(8006, 'a')
+                                        << qint64(8006) << ctl::kFileTooLargeText.arg(8005).arg("t.txt");
+    QTest::newRow("picture one byte past") << QStringList{"picture", "t.txt"} << QByteArray(16777217, 'a')
+                                           << qint64(16777217) << ctl::kFileTooLargeText.arg(16777216).arg("t.txt");
+    QTest::newRow("a size that is not its bytes") << QStringList{"picture", "t.txt"} << QByteArray(10, 'a')
+                                                  << qint64(11) << ctl::kFileTooLargeText.arg(16777216).arg("t.txt");
+    QTest::newRow("font blocks past 51") << QStringList{"font-library", "t.txt"} << QByteArray(208897, 'a')
+                                         << qint64(208897) << ctl::kFileTooLargeText.arg(208896).arg("t.txt");
+    QTest::newRow("text read") << QStringList{"send", "static", "--file", "t.txt"} << QByteArray()
+                               << qint64(0) << QStringLiteral("错误 输入信息不能为空");
+}
+
+void RemoteCommandTest::carriedFilesWithinTheirCaps()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+    QTemporaryDir home;
+    mqtt::LineChoice line;
+    line.home = home.path();
+    line.dryRun = true;
+    const mqtt::CommandOutcome outcome = mqtt::RunCommandWords(args, line, {{"t.txt", {bytes, size}}});
+    QCOMPARE(outcome.messages, QStringList{message});
+    QCOMPARE(outcome.status, 3);
+    QCOMPARE(outcome.lines, QStringList());
+}
 
 void RemoteCommandTest::ranCommandsKeepTheNewest()
 {

@@ -6,10 +6,33 @@
 #include "site_rig.h"
 #include "support/sim_process.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 using namespace testing;
+
+namespace {
+
+// captionctl run in a folder of the desk's: a relative path names a file
+// there, and none on the site.
+CtlRun CtlIn(const QString &folder, const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CAPTIONCTL_MQTT_PASSWORD"), BrokerRig::password(kDesk));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(CtlProgram(), args);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
 
 class SiteAgentsTest : public QObject {
     Q_OBJECT
@@ -22,6 +45,7 @@ private slots:
     void stopRequestLetsTheCommandsReceivedFinish();
     void killedWithCommandsWaitingRunsThemOnceWhenBack();
     void commandPastTheFullPendingFileIsRefused();
+    void filesFromTheDeskReachTheLine();
     void tlsWithTheBrokersCa();
     void wrongPasswordIsAPortFault();
 
@@ -294,23 +318,33 @@ void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
     Sites site;
     QVERIFY(site.up());
 
-    // Behind a scan: payloads past the limit (kept one byte past it), as many
-    // as fill the file but one; then a command of the largest size allowed,
-    // which no longer fits beside the scan.
-    site.watcher().publish("captionpub/v1/sites/a/cmd", R"({"id":"slow","args":["scan","2-5"]})");
+    // Behind a scan: payloads past the limit (refused on arrival, not
+    // kept), a command of the largest size, ordinary ones as many as fill
+    // the file beside it but one; then one more, which no longer fits.
+    site.watcher().publish("captionpub/v1/sites/a/cmd", R"({"id":"slow","args":["scan","2-30"]})");
     const QByteArray huge(mqtt::kMaxPayloadBytes + 10, ' ');
-    for (int i = 1; i < mqtt::PendingCommands::kMaxFullPayloads; ++i)
+    for (int i = 0; i < 2; ++i)
         site.watcher().publish("captionpub/v1/sites/a/cmd", huge);
-    QByteArray over = R"({"id":"over","args":["captions","off"],"note":""})";
-    over.insert(over.size() - 2, QByteArray(mqtt::kMaxPayloadBytes - over.size(), 'x'));
-    QCOMPARE(over.size(), mqtt::kMaxPayloadBytes);
+    const auto padded = [](const QByteArray &id, int size) {
+        QByteArray payload = R"({"id":")" + id + R"(","args":["captions","off"],"note":""})";
+        payload.insert(payload.size() - 2, QByteArray(size - payload.size(), 'x'));
+        return payload;
+    };
+    const QByteArray largest = padded("largest", mqtt::kMaxPayloadBytes);
+    QCOMPARE(largest.size(), mqtt::kMaxPayloadBytes);
+    site.watcher().publish("captionpub/v1/sites/a/cmd", largest);
+    for (int i = 1; i < mqtt::PendingCommands::kOrdinaryPayloads; ++i)
+        site.watcher().publish("captionpub/v1/sites/a/cmd", padded("o" + QByteArray::number(i), 64 * 1024));
+    const QByteArray over = padded("over", 64 * 1024);
     site.watcher().publish("captionpub/v1/sites/a/cmd", over);
-    QTRY_COMPARE_WITH_TIMEOUT(site.watcher().on("captionpub/v1/sites/a/result/over").size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(site.watcher().on("captionpub/v1/sites/a/result/over").size(), 1, 60000);
     QCOMPARE(Json(site.watcher().on("captionpub/v1/sites/a/result/over")[0]),
-             Result("over", "a", {}, 3, {"站点代理待执行的命令已超过 699128 字节，未执行"}, {}));
-    QCOMPARE(site.watcher().on("captionpub/v1/sites/a/result/-").size(), mqtt::PendingCommands::kMaxFullPayloads - 1);
-    QCOMPARE(Json(site.watcher().on("captionpub/v1/sites/a/result/-")[0]),
-             Result({}, "a", {}, 3, {"命令超过 65536 字节，未执行"}, {}));
+             Result("over", "a", {}, 3, {"站点代理待执行的命令已超过 34253567 字节，未执行"}, {}));
+    QCOMPARE(site.watcher().on("captionpub/v1/sites/a/result/-").size(), 2);
+    for (const QByteArray &refused : site.watcher().on("captionpub/v1/sites/a/result/-"))
+        QCOMPARE(Json(refused), Result({}, "a", {}, 3, {"命令超过 25165824 字节，未执行"}, {}));
+    QCOMPARE(Json(site.watcher().on("captionpub/v1/sites/a/result/largest").value(0)),
+             Result("largest", "a", "captions", 0, {"操作完成"}, {}));
     QVERIFY(!QFile::exists(QDir(site.home()).filePath("savefiles/mqtt-pending-a.txt")));
 
     // Not kept as ran: sent again once there is room, it runs.
@@ -321,7 +355,75 @@ void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
     QStringList commands;
     for (const QJsonObject &frame : SimLinesOfType(site.sim().finish(), "frame"))
         commands.append(frame.value("cmd").toString() + "@" + QString::number(frame.value("addr").toInt()));
-    QCOMPARE(commands, (QStringList{"0x16@2", "0x16@3", "0x16@4", "0x16@5", "0x19@255"}));
+    QStringList expected;
+    for (int address = 2; address <= 30; ++address)
+        expected.append("0x16@" + QString::number(address));
+    for (int i = 0; i < mqtt::PendingCommands::kOrdinaryPayloads + 1; ++i)
+        expected.append("0x19@255");
+    QCOMPARE(commands, expected);
+}
+
+void SiteAgentsTest::filesFromTheDeskReachTheLine()
+{
+    Sites site;
+    QVERIFY(site.up());
+    // The operator's files, at the desk.
+    QTemporaryDir desk;
+    QImage image(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (x * 7 + y * 3) % 5 < 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    const QString picture = desk.filePath("logo.png");
+    QVERIFY(image.save(picture, "PNG"));
+    const QString text = desk.filePath("notice.txt");
+    QFile textFile(text);
+    QVERIFY(textFile.open(QIODevice::WriteOnly));
+    textFile.write(QStringLiteral("桌面上选的字幕\r\n").toUtf8());
+    textFile.close();
+    QByteArray library(208896, '\0');
+    for (int i = 0; i < library.size(); ++i)
+        library[i] = char((i * 13) % 251);
+    const QString libraryPath = desk.filePath("HZK16.bin");
+    QFile libraryFile(libraryPath);
+    QVERIFY(libraryFile.open(QIODevice::WriteOnly));
+    libraryFile.write(library);
+    libraryFile.close();
+
+    // Named as the desk sees them, relative to its folder.
+    const QList<QStringList> commands = {{"picture", "logo.png"},
+                                         {"send", "scroll", "--file", "notice.txt"},
+                                         {"slot", "1", "picture", "logo.png"}};
+    QStringList expected;
+    for (const QStringList &words : commands) {
+        const CtlRun run = CtlIn(desk.path(), PublishArgs(site.broker, QStringList{"--site", "a"} + words));
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err + site.agent().log()));
+        QStringList local = words;
+        local.replaceInStrings(QRegularExpression("^(logo.png|notice.txt)$"), desk.path() + "/\\1");
+        expected += DryRunFrames(local);
+    }
+    const CtlRun font = CtlIn(desk.path(), PublishArgs(site.broker, {"--site", "a", "--json", "font-library", "HZK16.bin"}));
+    QCOMPARE(font.status, 0);
+    const QJsonObject fontResult = JsonLines(font.out).value(0);
+    QCOMPARE(fontResult, Result(fontResult.value("id").toString(), "a", "font-library", 0,
+                                {"字库擦除完成，收到1个应答。", "ok 下载完成", "51块都收到了应答：每块1个。"}, {}));
+    site.agent().stop();
+
+    const QList<QJsonObject> lines = site.sim().finish();
+    const QList<QJsonObject> heard = SimLinesOfType(lines, "frame");
+    QCOMPARE(heard.size(), expected.size() + 52);
+    QVERIFY(SameFrames(heard.mid(0, expected.size()), expected));
+    // Beyond the headers: the picture's dots and the caption's text.
+    const QJsonObject state = SimFinalState(lines);
+    const QString bitmap = state.value("static").toObject().value("bitmap").toString().remove(' ').toUpper();
+    QVERIFY(bitmap.size() > 100);
+    QVERIFY(expected.first().toUpper().endsWith(bitmap));
+    QCOMPARE(heard[1].value("fields").toObject().value("text").toString(), QStringLiteral("桌面上选的字幕"));
+    // The font file went whole, block by block.
+    QCOMPARE(heard[expected.size()].value("header").toString().remove(' '), QStringLiteral("5A5BFF9000"));
+    QCOMPARE(state.value("fontBlocks").toInt(), 51);
+    QCOMPARE(state.value("fontLibrarySha1").toString(),
+             QString::fromLatin1(QCryptographicHash::hash(library, QCryptographicHash::Sha1).toHex()));
 }
 
 void SiteAgentsTest::tlsWithTheBrokersCa()
