@@ -412,8 +412,9 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
     auto *client = static_cast<MqttClient *>(self);
     const QString topic = QString::fromUtf8(message->topic);
     if (client->arrival_) {
-        client->arrival_(topic, QByteArray::fromRawData(static_cast<const char *>(message->payload),
-                                                        message->payloadlen));
+        client->arrival_(topic,
+                         QByteArray::fromRawData(static_cast<const char *>(message->payload), message->payloadlen),
+                         message->retain);
         return;
     }
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);

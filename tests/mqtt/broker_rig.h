@@ -54,7 +54,10 @@ public:
             + "/\nlog_type error\nlog_type warning\nlog_dest stderr\n";
         if (access == Anonymous) {
             conf += "allow_anonymous true\nlistener " + QByteArray::number(sitesPort_) + " 127.0.0.1\n";
-            ok_ = dir_.isValid();
+            // Password files all the same, for the programs that read one:
+            // the broker asks for none.
+            ok_ = dir_.isValid() && WriteUsers(QStringLiteral("sites.passwd"), {QStringLiteral("a"), QStringLiteral("b")})
+                && WriteUsers(QStringLiteral("desk.passwd"), {QStringLiteral("desk")});
         } else {
             conf += "include_dir " + path("conf.d").toUtf8() + "\n";
             // The README's ports: 8883 for the sites, 8884 for the desk.

@@ -47,6 +47,12 @@ inline CtlRun Ctl(const QStringList &args, const QString &password)
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
+// --cafile for a broker that talks TLS (the README's); none for a plain one.
+inline QStringList CaOption(const BrokerRig &broker)
+{
+    return broker.url().startsWith(QLatin1String("mqtts:")) ? QStringList{"--cafile", broker.caFile()} : QStringList();
+}
+
 // How the account logs in to the broker: its listener, the CA, its password.
 inline mqtt::BrokerOptions Login(const BrokerRig &broker, const QString &user)
 {
@@ -63,9 +69,9 @@ public:
     AgentProcess(const BrokerRig &broker, const QString &site, const QString &port, const QString &home,
                  const QStringList &extra = {})
     {
-        args_ = QStringList{"agent", "--broker", broker.url(site), "--cafile", broker.caFile(), "--site", site,
-                            "--user", site, "--password-file", broker.passwordFile(site), "--port", port,
-                            "--baud", "115200", "--home", home}
+        args_ = QStringList{"agent", "--broker", broker.url(site)} + CaOption(broker)
+            + QStringList{"--site", site, "--user", site, "--password-file", broker.passwordFile(site), "--port", port,
+                          "--baud", "115200", "--home", home}
             + extra;
     }
     ~AgentProcess() { stop(); }
@@ -170,7 +176,7 @@ inline const QString kDesk = QStringLiteral("desk");
 
 inline QStringList PublishArgs(const BrokerRig &broker, const QStringList &rest)
 {
-    return QStringList{"publish", "--broker", broker.url(), "--cafile", broker.caFile(), "--user", "desk"} + rest;
+    return QStringList{"publish", "--broker", broker.url()} + CaOption(broker) + QStringList{"--user", "desk"} + rest;
 }
 
 // The frames a local dry run writes for the words, as hex without spaces.
@@ -224,7 +230,12 @@ inline QList<QJsonObject> JsonLines(const QString &out)
 // desk watching. up() starts them and is true once every agent is online.
 class Sites {
 public:
-    explicit Sites(const QStringList &names = {QStringLiteral("a")}) : names_(names) {}
+    // Anonymous: a plain broker that bounds no payload, for what the agent
+    // must refuse itself.
+    explicit Sites(const QStringList &names = {QStringLiteral("a")}, BrokerRig::Access access = BrokerRig::Accounts)
+        : broker(access), names_(names)
+    {
+    }
     Sites(const Sites &) = delete;
     Sites &operator=(const Sites &) = delete;
 

@@ -46,7 +46,8 @@ void AgentBaudTest::rateChangedFromTheDeskIsKept()
     Watcher watcher(broker);
     QTRY_VERIFY_WITH_TIMEOUT(watcher.ready(), 10000);
     AgentProcess agent(broker, "a", sim.pty(), home.path());
-    agent.setArguments(QStringList{"agent", "--broker", broker.url(), "--site", "a", "--user", "a", "--password-file",
+    agent.setArguments(QStringList{"agent", "--broker", broker.url("a"), "--cafile", broker.caFile(), "--site", "a",
+                                   "--user", "a", "--password-file",
                                    broker.passwordFile("a"), "--port", sim.pty(), "--home", home.path()}
                        + rateOption);
     agent.start();

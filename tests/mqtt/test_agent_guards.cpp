@@ -59,9 +59,8 @@ class OwnConnection {
 public:
     OwnConnection(const BrokerRig &broker, const QString &user)
     {
-        mqtt::BrokerOptions options = *mqtt::ParseBrokerUrl(broker.url());
-        options.user = user;
-        options.password = user.isEmpty() ? QString() : BrokerRig::password(user);
+        // Anonymous: the plain listener of a broker without accounts.
+        const mqtt::BrokerOptions options = user.isEmpty() ? *mqtt::ParseBrokerUrl(broker.url()) : Login(broker, user);
         client = std::make_unique<mqtt::MqttClient>(options, QStringLiteral("test-own-") + user, false);
         client->setReconnect(false);
         QObject::connect(client.get(), &mqtt::MqttClient::published, client.get(),
@@ -316,7 +315,7 @@ void AgentGuardsTest::encryptedKey()
     QFETCH(bool, withKey);
     QFETCH(int, status);
     QFETCH(QString, err);
-    BrokerRig broker(true);
+    BrokerRig broker;
     QVERIFY(broker.ok());
     QTemporaryDir dir;
     const QString phrase = QStringLiteral("k3y-phrase-7");
@@ -327,19 +326,19 @@ void AgentGuardsTest::encryptedKey()
                               "-pass", "pass:" + phrase, "-out", "client.key"}, dir.path()));
     QVERIFY(RunTool(openssl, {"req", "-new", "-key", "client.key", "-passin", "pass:" + phrase, "-out", "client.csr",
                               "-subj", "/CN=desk"}, dir.path()));
-    QVERIFY(RunTool(openssl, {"x509", "-req", "-in", "client.csr", "-CA", broker.path("ca.crt"), "-CAkey",
-                              broker.path("ca.key"), "-CAcreateserial", "-out", "client.crt", "-days", "2"}, dir.path()));
+    QVERIFY(RunTool(openssl, {"x509", "-req", "-in", "client.csr", "-CA", broker.caFile(), "-CAkey",
+                              broker.path("certs/ca.key"), "-CAcreateserial", "-out", "client.crt", "-days", "2"}, dir.path()));
     QFile key(dir.filePath("client.key"));
     QVERIFY(key.open(QIODevice::ReadOnly));
     QVERIFY(key.readAll().startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
 
-    QStringList args{"sites", "--broker", broker.tlsUrl(), "--cafile", broker.path("ca.crt"), "--user", "desk"};
+    QStringList args{"sites", "--broker", broker.url(), "--cafile", broker.caFile(), "--user", "desk"};
     if (withKey)
         args << "--cert" << dir.filePath("client.crt") << "--key" << dir.filePath("client.key");
     if (!passphraseFile.isEmpty())
         args << "--key-passphrase-file" << dir.filePath(passphraseFile);
     const CtlRun run = CtlAlone(args, BrokerRig::password(kDesk));
-    const QString tlsPort = broker.tlsUrl().section(QLatin1Char(':'), -1);
+    const QString tlsPort = QString::number(broker.port());
     QCOMPARE(run.status, status);
     QCOMPARE(run.err, QString(err).replace("%1", dir.filePath("client.key")).replace("%2", dir.path()).replace("%3", tlsPort));
     QCOMPARE(run.out, QString());
@@ -422,7 +421,7 @@ void AgentGuardsTest::deskShowsSiteTextsHarmless()
                                                          {"time", QStringLiteral("2027\u009b2J\u2067")}}}};
     QVERIFY(site.publish("captionpub/v1/sites/a/status", Compact(status), true));
 
-    const QStringList sitesArgs{"sites", "--broker", broker.url(), "--user", "desk"};
+    const QStringList sitesArgs{"sites", "--broker", broker.url(), "--cafile", broker.caFile(), "--user", "desk"};
     const CtlRun listed = CtlAlone(sitesArgs, BrokerRig::password(kDesk));
     QCOMPARE(listed.status, 0);
     QCOMPARE(listed.err, QString());
@@ -453,12 +452,12 @@ void AgentGuardsTest::deskShowsSiteTextsHarmless()
     QSignalSpy subscribed(site.client.get(), &mqtt::MqttClient::subscribed);
     QVERIFY(subscribed.wait(20000));
 
-    const QStringList publishArgs{"publish", "--broker", broker.url(), "--user", "desk", "--site", "a", "send", "scroll", "x"};
+    const QStringList publishArgs = PublishArgs(broker, {"--site", "a", "send", "scroll", "x"});
     const CtlRun published = CtlAlone(publishArgs, BrokerRig::password(kDesk));
     QCOMPARE(published.err, QString());
     QCOMPARE(published.status, 0);
     QCOMPARE(published.out, QStringLiteral("a 0 完成\\x1b]0;title\\x07；\\u2066x\\u202a\n  line\\x0dover\n  \\x9b31m\\x7f\n"));
-    const CtlRun publishedJson = CtlAlone(publishArgs.mid(0, 7) + QStringList{"--json", "send", "scroll", "x"},
+    const CtlRun publishedJson = CtlAlone(publishArgs.mid(0, 9) + QStringList{"--json", "send", "scroll", "x"},
                                           BrokerRig::password(kDesk));
     QCOMPARE(publishedJson.status, 0);
     QCOMPARE(publishedJson.out,
@@ -472,7 +471,7 @@ void AgentGuardsTest::deskShowsSiteTextsHarmless()
 
 void AgentGuardsTest::sitesIgnoresATopicThatNamesNoSite()
 {
-    BrokerRig broker(false, BrokerRig::Anonymous);
+    BrokerRig broker(BrokerRig::Anonymous);
     QVERIFY(broker.ok());
     OwnConnection anyone(broker, QString());
     QVERIFY(anyone.up());

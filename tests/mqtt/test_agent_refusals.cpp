@@ -24,6 +24,7 @@ private slots:
     void badPayloadsGetErrorResults_data();
     void badPayloadsGetErrorResults();
     void badPayloadsReachNoLine();
+    void payloadPastTheLimit();
     void brokerCommandLineRefusals_data();
     void brokerCommandLineRefusals();
     void publishRefusesTheLineOptions_data();
@@ -92,8 +93,6 @@ void AgentRefusalsTest::badPayloadsGetErrorResults_data()
     QTest::newRow("the command's own check")
         << QByteArray(R"({"id":"c1","args":["send","bounce","x"]})") << "c1" << "send" << 2
         << QStringLiteral("send 之后应为 scroll 或 static：bounce");
-    QByteArray large = R"({"id":"big","args":["send","scroll",")" + QByteArray(mqtt::kMaxPayloadBytes, 'x') + "\"]}";
-    QTest::newRow("too large") << large << QString() << QString() << 3 << mqtt::kTooLargeText.arg(25165824);
     QTest::newRow("files not an object")
         << QByteArray(R"({"id":"f1","args":["picture","x.png"],"files":{"x.png":"iVBORw0K"}})") << "f1" << QString() << 2
         << mqtt::kBadFilesText;
@@ -157,6 +156,37 @@ void AgentRefusalsTest::badPayloadsReachNoLine()
     shared_->agent().stop();
     QVERIFY(SameFrames(SimLinesOfType(shared_->sim().finish(), "frame"), DryRunFrames({"restart"})));
     shared_.reset();
+}
+
+// Past the agent's limit: the README's broker refuses it from the desk; a
+// broker that passes it on (none configured so) leaves it to the agent, which
+// answers without an id and keeps running.
+void AgentRefusalsTest::payloadPastTheLimit()
+{
+    const QByteArray large = R"({"id":"big","args":["send","scroll",")" + QByteArray(mqtt::kMaxPayloadBytes, 'x') + "\"]}";
+    {
+        Sites site;
+        QVERIFY(site.up());
+        const int mid = site.watcher().publish("captionpub/v1/sites/a/cmd", large);
+        QVERIFY(mid > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(site.watcher().reason(mid), 0x95, 20000);   // packet too large
+        const CtlRun good = Ctl(PublishArgs(site.broker, {"--site", "a", "restart"}), BrokerRig::password(kDesk));
+        QCOMPARE(good.out, QStringLiteral("a 0 操作完成\n"));
+        QVERIFY(site.watcher().on("captionpub/v1/sites/a/result/-").isEmpty());
+        site.agent().stop();
+        QVERIFY(SameFrames(SimLinesOfType(site.sim().finish(), "frame"), DryRunFrames({"restart"})));
+    }
+    Sites site({"a"}, BrokerRig::Anonymous);
+    QVERIFY(site.up());
+    site.watcher().publish("captionpub/v1/sites/a/cmd", large);
+    const QString topic = QStringLiteral("captionpub/v1/sites/a/result/-");
+    QTRY_COMPARE_WITH_TIMEOUT(site.watcher().on(topic).size(), 1, 20000);
+    QCOMPARE(Json(site.watcher().on(topic).last()),
+             Result({}, "a", {}, 3, {mqtt::kTooLargeText.arg(25165824)}, {}));
+    const CtlRun good = Ctl(PublishArgs(site.broker, {"--site", "a", "restart"}), QString());
+    QCOMPARE(good.out, QStringLiteral("a 0 操作完成\n"));
+    site.agent().stop();
+    QVERIFY(SameFrames(SimLinesOfType(site.sim().finish(), "frame"), DryRunFrames({"restart"})));
 }
 
 void AgentRefusalsTest::brokerCommandLineRefusals_data()
@@ -277,7 +307,8 @@ void AgentRefusalsTest::publishReadsFilesWithinTheirCaps_data()
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     const QByteArray payload =
-        mqtt::CommandPayload(QString(36, QLatin1Char('x')), words, {{largest, {bytes, bytes.size()}}});
+        mqtt::CommandPayload(QString(36, QLatin1Char('x')), words, {{largest, {bytes, bytes.size()}}},
+                             mqtt::ExpiresText(QDateTime::currentDateTimeUtc()));
     QTest::newRow("command past the payload limit")
         << words << mqtt::kCommandTooLargeText.arg(payload.size()).arg(25165824);
 }

@@ -63,7 +63,10 @@ public:
                     seen.expiry = expiry;
                 static_cast<PacketLook *>(self)->seen.append(seen);
             });
-        if (mosquitto_connect_bind_v5(mosq_, "127.0.0.1", broker.port(), 30, nullptr, nullptr) != MOSQ_ERR_SUCCESS)
+        // Site a's account on the sites' listener, over TLS as the README has it.
+        if (mosquitto_tls_set(mosq_, broker.caFile().toUtf8().constData(), nullptr, nullptr, nullptr, nullptr)
+                != MOSQ_ERR_SUCCESS
+            || mosquitto_connect_bind_v5(mosq_, "127.0.0.1", broker.port("a"), 30, nullptr, nullptr) != MOSQ_ERR_SUCCESS)
             return;
         if (!serveUntil([this] { return connected_; }))
             return;

@@ -218,7 +218,9 @@ void PendingCommandsTest::agentRunsWhatWasLeftFirst()
 
 void PendingCommandsTest::burstWhileBusyHeldWithinTheBound()
 {
-    BrokerRig broker;
+    // A broker that bounds no payload (the README's refuses those past the
+    // agent's limit itself): the agent's own bound is what is tested.
+    BrokerRig broker(BrokerRig::Anonymous);
     QVERIFY(broker.ok());
     QTemporaryDir home;
     Watcher watcher(broker);

@@ -315,7 +315,9 @@ void SiteAgentsTest::killedWithCommandsWaitingRunsThemOnceWhenBack()
 
 void SiteAgentsTest::commandPastTheFullPendingFileIsRefused()
 {
-    Sites site;
+    // The README's broker refuses a payload past the agent's limit itself:
+    // this one passes it on, so that the agent's own bound is what refuses.
+    Sites site({"a"}, BrokerRig::Anonymous);
     QVERIFY(site.up());
 
     // Behind a scan: payloads past the limit (refused on arrival, not
