@@ -94,7 +94,8 @@ void QtSerialPortTest::openFaults()
     Pty pty;
     QVERIFY(!pty.slavePath.isEmpty());
 
-    QtSerialPort missing(pty.slavePath + QStringLiteral("0"), withClock ? &clock : nullptr);
+    // Not a number after it: with many terminals open, /dev/pts/30 may be one.
+    QtSerialPort missing(pty.slavePath + QStringLiteral("-gone"), withClock ? &clock : nullptr);
     QCOMPARE(missing.open(), int(platform::FaultInvalidPort));
     QVERIFY(!missing.isOpen());
 
