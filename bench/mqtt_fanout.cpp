@@ -1,7 +1,7 @@
-// Fan-out through the broker: one `publish --all` of a caption to 200 site
-// agents (dry-run lines, all hosted in this process, as the agent is a
+// Fan-out through the broker: one `publish --all` of a caption to 200, then
+// 1000 site agents (dry-run lines, all hosted in this process, as the agent is a
 // class on one event loop) until every result is back, against the broker's
-// own round trip of 200 plain QoS 1 messages in the same run; the agents'
+// own round trip of as many plain QoS 1 messages in the same run; the agents'
 // memory, in a process of their own and shared.
 
 #include "ratio_line.h"
@@ -31,7 +31,8 @@
 
 namespace {
 
-constexpr int kSites = 200;
+// The fleets measured, one after the other on the same broker.
+constexpr int kSiteCounts[] = {200, 1000};
 
 bool WaitUntil(const std::function<bool()> &done, int ms)
 {
@@ -121,87 +122,100 @@ int main(int argc, char *argv[])
                   "--port", "/dev/ttyUSB0", "--home", dir.path()});
     single.waitForStarted();
 
-    const qint64 beforeKb = platform::ProcessMemoryKb("VmRSS");
-    std::vector<std::unique_ptr<mqtt::SiteAgent>> agents;
-    for (int i = 0; i < kSites; ++i) {
-        mqtt::AgentOptions options;
-        options.broker = broker;
-        options.site = QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0'));
-        options.line.home = dir.path();
-        // A port named as a site's agent names it; COMn would cost a scan
-        // of the system's serial ports per command.
-        options.line.port = QStringLiteral("/dev/ttyUSB0");
-        options.line.dryRun = true;
-        agents.push_back(std::make_unique<mqtt::SiteAgent>(options));
-        agents.back()->start();
+    // The one-agent process is online by the time the first round's agents are.
+    bool singleMeasured = false;
+    qint64 singleKb = 0;
+    for (const int sites : kSiteCounts) {
+        const qint64 beforeKb = platform::ProcessMemoryKb("VmRSS");
+        std::vector<std::unique_ptr<mqtt::SiteAgent>> agents;
+        for (int i = 0; i < sites; ++i) {
+            mqtt::AgentOptions options;
+            options.broker = broker;
+            // A name of its own each round: the last round's agents say offline.
+            options.site = QStringLiteral("r%1-s%2").arg(sites).arg(i, 4, 10, QLatin1Char('0'));
+            // A folder of its own, as each site PC has: in one shared folder
+            // every file look-up (names matched without regard to case) would
+            // list the files of all the others.
+            options.line.home = QDir(dir.path()).filePath(options.site);
+            QDir().mkpath(options.line.home);
+            // A port named as a site's agent names it; COMn would cost a scan
+            // of the system's serial ports per command.
+            options.line.port = QStringLiteral("/dev/ttyUSB0");
+            options.line.dryRun = true;
+            agents.push_back(std::make_unique<mqtt::SiteAgent>(options));
+            agents.back()->start();
+        }
+        if (!WaitUntil([&] {
+                for (const auto &agent : agents) {
+                    if (!agent->isOnline())
+                        return false;
+                }
+                return true;
+            }, 120000)) {
+            std::fprintf(stderr, "not every one of %d agents came online\n", sites);
+            return 1;
+        }
+        const qint64 sharedKb = platform::ProcessMemoryKb("VmRSS") - beforeKb;
+        if (!singleMeasured) {
+            WaitUntil([] { return false; }, 300);
+            singleKb = ResidentKb(single.processId());
+            singleMeasured = true;
+        }
+
+        const double roundTripMs = RoundTripMs(broker, sites);
+
+        // The solo agent is online too: --all addresses it as well, so it counts.
+        QStringList out, err;
+        ctl::Console console(&out, &err);
+        mqtt::PublishRequest request;
+        request.broker = broker;
+        request.allSites = true;
+        request.args = QStringList{"send", "scroll", "欢迎光临"};
+        request.waitMs = 120000;
+        QElapsedTimer timer;
+        timer.start();
+        const int status = mqtt::RunPublish(request, console);
+        const double fanOutMs = timer.nsecsElapsed() / 1e6;
+        // One line per site, its data lines indented under it.
+        const qsizetype answered = std::count_if(out.cbegin(), out.cend(),
+                                                 [](const QString &line) { return !line.startsWith(QLatin1Char(' ')); });
+        if (status != 0 || answered != sites + 1) {
+            std::fprintf(stderr, "publish --all to %d: status %d, %d result lines, %s\n", sites + 1, status,
+                         int(out.size()), qPrintable(err.join(QLatin1Char('\n'))));
+            return 1;
+        }
+
+        // What of it is each agent writing its file of ran ids, whole and
+        // atomically, before it answers.
+        QTemporaryDir ranDir;
+        QElapsedTimer ranTimer;
+        ranTimer.start();
+        for (int i = 0; i < sites; ++i)
+            mqtt::RanCommands(ranDir.path(), QStringLiteral("s%1").arg(i)).remember(QStringLiteral("id"), out.value(0).toUtf8());
+        const double ranMs = ranTimer.nsecsElapsed() / 1e6 / sites;
+
+        for (auto &agent : agents)
+            agent->stop();
+        WaitUntil([] { return false; }, 200);
+
+        std::printf("publish --all to %d dry-run agents (%d in this process, 1 in its own) until every result: %.1f ms\n",
+                    sites + 1, sites, fanOutMs);
+        std::printf("of which each agent's atomic write of its ran-ids file: %.2f ms (x %d in this one process)\n", ranMs,
+                    sites);
+        std::printf("broker round trip of %d plain QoS 1 messages: %.1f ms\n", sites, roundTripMs);
+        std::printf("agent memory: %.0f KiB each for %d agents in one process\n", double(sharedKb) / sites, sites);
+        bench::PrintRatio(QStringLiteral("mqtt_fanout_%1").arg(sites).toUtf8().constData(), fanOutMs / roundTripMs,
+                          QStringLiteral("publish --all to %1 dry-run agents until every result / broker round trip of %1 "
+                                         "plain messages").arg(sites).toUtf8().constData());
+        bench::PrintRatio(QStringLiteral("mqtt_agent_kib_each_%1").arg(sites).toUtf8().constData(),
+                          double(sharedKb) / sites,
+                          QStringLiteral("resident KiB per agent, %1 agents in one process").arg(sites).toUtf8().constData());
     }
-    if (!WaitUntil([&] {
-            for (const auto &agent : agents) {
-                if (!agent->isOnline())
-                    return false;
-            }
-            return true;
-        }, 60000)) {
-        std::fprintf(stderr, "not every agent came online\n");
-        return 1;
-    }
-    const qint64 sharedKb = platform::ProcessMemoryKb("VmRSS") - beforeKb;
-    // The one-agent process is online by now too (it started first).
-    WaitUntil([] { return false; }, 300);
-    const qint64 singleKb = ResidentKb(single.processId());
-
-    const double roundTripMs = RoundTripMs(broker, kSites);
-
-    // The solo agent is online too: --all addresses it as well, so it counts.
-    QStringList out, err;
-    ctl::Console console(&out, &err);
-    mqtt::PublishRequest request;
-    request.broker = broker;
-    request.allSites = true;
-    request.args = QStringList{"send", "scroll", "欢迎光临"};
-    request.waitMs = 60000;
-    QElapsedTimer timer;
-    timer.start();
-    const int status = mqtt::RunPublish(request, console);
-    const double fanOutMs = timer.nsecsElapsed() / 1e6;
-    // One line per site, its data lines indented under it.
-    const qsizetype answered = std::count_if(out.cbegin(), out.cend(),
-                                             [](const QString &line) { return !line.startsWith(QLatin1Char(' ')); });
-    if (status != 0 || answered != kSites + 1) {
-        std::fprintf(stderr, "publish --all: status %d, %d result lines, %s\n", status, int(out.size()),
-                     qPrintable(err.join(QLatin1Char('\n'))));
-        return 1;
-    }
-
-    // What of it is each agent writing its file of ran ids, whole and
-    // atomically, before it answers.
-    QTemporaryDir ranDir;
-    QElapsedTimer ranTimer;
-    ranTimer.start();
-    for (int i = 0; i < kSites; ++i)
-        mqtt::RanCommands(ranDir.path(), QStringLiteral("s%1").arg(i)).remember(QStringLiteral("id"), out.value(0).toUtf8());
-    const double ranMs = ranTimer.nsecsElapsed() / 1e6 / kSites;
-
     single.terminate();
     single.waitForFinished();
-    for (auto &agent : agents)
-        agent->stop();
-    WaitUntil([] { return false; }, 200);
     brokerProcess.terminate();
     brokerProcess.waitForFinished();
-
-    std::printf("publish --all to %d dry-run agents (200 in this process, 1 in its own) until every result: %.1f ms\n",
-                kSites + 1, fanOutMs);
-    std::printf("of which each agent's atomic write of its ran-ids file: %.2f ms (x %d in this one process)\n", ranMs,
-                kSites);
-    std::printf("broker round trip of %d plain QoS 1 messages: %.1f ms\n", kSites, roundTripMs);
-    std::printf("agent memory: %lld KiB resident for a process with one agent; %.0f KiB each for %d agents in one process\n",
-                static_cast<long long>(singleKb), double(sharedKb) / kSites, kSites);
-    bench::PrintRatio("mqtt_fanout_200", fanOutMs / roundTripMs,
-                      "publish --all to 200 dry-run agents until every result / broker round trip of 200 plain messages");
-    bench::PrintRatio("mqtt_agent_kib_each", double(sharedKb) / kSites,
-                      "resident KiB per agent, 200 agents in one process");
-    bench::PrintRatio("mqtt_agent_process_kib", double(singleKb),
-                      "resident KiB of a process running one agent");
+    std::printf("agent memory: %lld KiB resident for a process with one agent\n", static_cast<long long>(singleKb));
+    bench::PrintRatio("mqtt_agent_process_kib", double(singleKb), "resident KiB of a process running one agent");
     return 0;
 }
