@@ -4,6 +4,7 @@
 // resident set (VmHWM) before and after the burst, against the bytes the
 // agent's queue may hold.
 
+#include "plain_broker.h"
 #include "ratio_line.h"
 #include "mqtt/mqtt_client.h"
 #include "mqtt/pending_commands.h"
@@ -24,20 +25,10 @@
 
 namespace {
 
+using bench::WaitUntil;
+
 constexpr int kBurst = 60;
 constexpr qsizetype kPayloadBytes = 8 * 1000 * 1000;
-
-bool WaitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The desk: publishes the burst and ends once the broker has it all.
 int Desk(const mqtt::BrokerOptions &broker)
@@ -67,26 +58,12 @@ int main(int argc, char *argv[])
     if (argc == 3 && QByteArray(argv[1]) == "--desk")
         return Desk(*mqtt::ParseBrokerUrl(QString::fromLatin1(argv[2])));
     QTemporaryDir dir;
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    QFile conf(QDir(dir.path()).filePath("mosquitto.conf"));
-    conf.open(QIODevice::WriteOnly);
-    conf.write("allow_anonymous true\nuser root\nmax_queued_messages 100000\nlog_type error\nlistener "
-               + QByteArray::number(port) + " 127.0.0.1\n");
-    conf.close();
-    QProcess brokerProcess;
-    brokerProcess.setStandardErrorFile(QProcess::nullDevice());
-    brokerProcess.start(QStringLiteral("/usr/sbin/mosquitto"), {QStringLiteral("-c"), conf.fileName()});
-    if (!WaitUntil([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-            return socket.waitForConnected(100);
-        }, 10000)) {
-        std::fprintf(stderr, "no broker on port %d\n", port);
+    bench::PlainBroker plainBroker;
+    if (!plainBroker.ok()) {
+        std::fprintf(stderr, "no broker on port %d\n", plainBroker.port());
         return 1;
     }
+    const int port = plainBroker.port();
     const mqtt::BrokerOptions broker = *mqtt::ParseBrokerUrl(QStringLiteral("mqtt://127.0.0.1:%1").arg(port));
 
     QProcess desk;
@@ -143,8 +120,6 @@ int main(int argc, char *argv[])
     agent.stop();
     starter.stop();
     desk.waitForFinished();
-    brokerProcess.terminate();
-    brokerProcess.waitForFinished();
 
     const double burstMb = double(kBurst) * kPayloadBytes / 1e6;
     std::printf("agent behind a scan, %d payloads of %.0f MB arriving: peak resident %lld KiB before, %lld KiB "

@@ -4,6 +4,7 @@
 // own round trip of as many plain QoS 1 messages in the same run; the agents'
 // memory, in a process of their own and shared.
 
+#include "plain_broker.h"
 #include "ratio_line.h"
 #include "ctl/console.h"
 #include "mqtt/mqtt_client.h"
@@ -31,20 +32,10 @@
 
 namespace {
 
+using bench::WaitUntil;
+
 // The fleets measured, one after the other on the same broker.
 constexpr int kSiteCounts[] = {200, 1000};
-
-bool WaitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A process's resident memory in KiB from the system's table; 0 where there is none.
 qint64 ResidentKb(qint64 pid)
@@ -92,26 +83,12 @@ int main(int argc, char *argv[])
     platform::UseWindowlessDrawing();
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    QFile conf(QDir(dir.path()).filePath("mosquitto.conf"));
-    conf.open(QIODevice::WriteOnly);
-    conf.write("allow_anonymous true\nuser root\nmax_queued_messages 100000\nlog_type error\nlistener "
-               + QByteArray::number(port) + " 127.0.0.1\n");
-    conf.close();
-    QProcess brokerProcess;
-    brokerProcess.setStandardErrorFile(QProcess::nullDevice());
-    brokerProcess.start(QStringLiteral("/usr/sbin/mosquitto"), {QStringLiteral("-c"), conf.fileName()});
-    if (!WaitUntil([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-            return socket.waitForConnected(100);
-        }, 10000)) {
-        std::fprintf(stderr, "no broker on port %d\n", port);
+    bench::PlainBroker plainBroker;
+    if (!plainBroker.ok()) {
+        std::fprintf(stderr, "no broker on port %d\n", plainBroker.port());
         return 1;
     }
+    const int port = plainBroker.port();
     mqtt::BrokerOptions broker = *mqtt::ParseBrokerUrl(QStringLiteral("mqtt://127.0.0.1:%1").arg(port));
 
     // One agent in a process of its own, as a site runs it.
@@ -213,8 +190,6 @@ int main(int argc, char *argv[])
     }
     single.terminate();
     single.waitForFinished();
-    brokerProcess.terminate();
-    brokerProcess.waitForFinished();
     std::printf("agent memory: %lld KiB resident for a process with one agent\n", static_cast<long long>(singleKb));
     bench::PrintRatio("mqtt_agent_process_kib", double(singleKb), "resident KiB of a process running one agent");
     return 0;
