@@ -243,15 +243,25 @@ void MqttClient::connectLibrary()
         mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionExpirySeconds);
     if (maximumPacketSize_ > 0)
         mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, maximumPacketSize_);
+    // The key is loaded and checked against the certificate in here; only
+    // the library's log says which of the two failed.
+    keyMismatch_ = false;
+    if (!broker_.keyFile.isEmpty())
+        mosquitto_log_callback_set(mosq_, &MqttClient::onLog);
     // Each attempt is a whole CONNECT with its properties: the library's own
     // reconnect would send it without the session expiry.
     const int rc = mosquitto_connect_bind_v5(mosq_, Local(broker_.host).constData(), broker_.port,
                                              kKeepAliveSeconds, nullptr, properties);
+    mosquitto_log_callback_set(mosq_, nullptr);
     mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS) {
         // The key is loaded here, after the CA and the certificate: asked
-        // for its passphrase and failing, it is the passphrase.
-        if (rc == MOSQ_ERR_TLS && std::exchange(passphraseAsked_, false))
+        // for its passphrase and failing, and not for a key of another
+        // certificate, it is the passphrase.
+        const bool asked = std::exchange(passphraseAsked_, false);
+        if (rc == MOSQ_ERR_TLS && keyMismatch_)
+            lost(kKeyNotOfCertificateText.arg(broker_.keyFile, broker_.certFile));
+        else if (rc == MOSQ_ERR_TLS && asked)
             lost((broker_.keyPassphrase.isEmpty() ? kKeyPassphraseNeededText : kKeyPassphraseWrongText)
                      .arg(broker_.keyFile));
         else
@@ -425,6 +435,16 @@ int MqttClient::onKeyPassphrase(char *buf, int size, int, void *mosq)
     std::memcpy(buf, passphrase.constData(), size_t(length));
     passphrase.fill(' ');
     return length;
+}
+
+void MqttClient::onLog(mosquitto *, void *self, int level, const char *text)
+{
+    // A key of another certificate: OpenSSL's reason as the library passes
+    // it on (the key is checked as it is loaded), or the library's own words
+    // when the later check finds it.
+    if ((level & MOSQ_LOG_ERR)
+        && (std::strstr(text, "key values mismatch") || std::strstr(text, "certificate/key are inconsistent")))
+        static_cast<MqttClient *>(self)->keyMismatch_ = true;
 }
 
 // The callbacks run inside libmosquitto; what they report is handled after

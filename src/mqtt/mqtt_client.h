@@ -106,6 +106,7 @@ private:
     static void onSubscribe(mosquitto *, void *self, int mid, int count, const int *granted,
                             const mosquitto_property *);
     static int onKeyPassphrase(char *buf, int size, int rwflag, void *mosq);
+    static void onLog(mosquitto *, void *self, int level, const char *text);
 
     QString setUpTls();
     void connectNow();
@@ -141,6 +142,7 @@ private:
     QString refusal_;
     QString setupError_;   // what stops every connection attempt
     bool passphraseAsked_ = false;   // OpenSSL wanted the key's passphrase
+    bool keyMismatch_ = false;       // the key is not the certificate's
     QSet<int> unacknowledged_;   // publishes the broker has not answered
     bool goodbyeSent_ = false;
     std::function<void()> goodbyeCheck_;   // while stop() waits
@@ -165,6 +167,8 @@ inline const QString kCertificateFileText = QStringLiteral("无法读取证书�
 inline const QString kKeyFileText = QStringLiteral("无法读取私钥文件：%1");
 inline const QString kKeyPassphraseWrongText =
     QStringLiteral("无法解开私钥文件 %1：--key-passphrase-file 中的口令不对");
+inline const QString kKeyNotOfCertificateText =
+    QStringLiteral("私钥文件 %1 与证书文件 %2 不匹配：--key 应是 --cert 中证书的私钥");
 inline const QString kConnectFailedText = QStringLiteral("无法连接消息代理 %1:%2：%3");
 
 } // namespace mqtt
