@@ -54,6 +54,7 @@ void AgentGoodbyeTest::lastStatusAfterACommand()
         const QJsonValue lastCommand = site.watcher().status("a").value("lastCommand");
         QCOMPARE(lastCommand.toObject().value("command").toString(), QStringLiteral("captions"));
         QCOMPARE(lastCommand.toObject().value("status").toInt(-1), 0);
+        QVERIFY(QDateTime::fromString(lastCommand.toObject().value("time").toString(), Qt::ISODate).isValid());
         QJsonObject afterCommand = online;
         afterCommand["lastCommand"] = lastCommand;
         QJsonObject goodbye = offline;
@@ -75,6 +76,8 @@ void AgentGoodbyeTest::lastStatusAfterACommand()
         Watcher fresh(site.broker);
         QTRY_VERIFY_WITH_TIMEOUT(!fresh.status("a").isEmpty(), 10000);
         QCOMPARE(fresh.status("a"), killed ? offline : goodbye);
+        // A goodbye is no lost connection.
+        QCOMPARE(site.agent().log().count(mqtt::kAgentLostText.section(QLatin1Char('（'), 0, 0)), 0);
     }
     QStringList frames;
     for (int round = 0; round < rounds; ++round)
