@@ -2,6 +2,7 @@
 
 #include "mqtt/library_path.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTcpSocket>
@@ -242,15 +243,25 @@ void MqttClient::connectLibrary()
         mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionExpirySeconds);
     if (maximumPacketSize_ > 0)
         mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, maximumPacketSize_);
+    // The key is loaded and checked against the certificate in here; only
+    // the library's log says which of the two failed.
+    keyMismatch_ = false;
+    if (!broker_.keyFile.isEmpty())
+        mosquitto_log_callback_set(mosq_, &MqttClient::onLog);
     // Each attempt is a whole CONNECT with its properties: the library's own
     // reconnect would send it without the session expiry.
     const int rc = mosquitto_connect_bind_v5(mosq_, Local(broker_.host).constData(), broker_.port,
                                              kKeepAliveSeconds, nullptr, properties);
+    mosquitto_log_callback_set(mosq_, nullptr);
     mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS) {
         // The key is loaded here, after the CA and the certificate: asked
-        // for its passphrase and failing, it is the passphrase.
-        if (rc == MOSQ_ERR_TLS && std::exchange(passphraseAsked_, false))
+        // for its passphrase and failing, and not for a key of another
+        // certificate, it is the passphrase.
+        const bool asked = std::exchange(passphraseAsked_, false);
+        if (rc == MOSQ_ERR_TLS && keyMismatch_)
+            lost(kKeyNotOfCertificateText.arg(broker_.keyFile, broker_.certFile));
+        else if (rc == MOSQ_ERR_TLS && asked)
             lost((broker_.keyPassphrase.isEmpty() ? kKeyPassphraseNeededText : kKeyPassphraseWrongText)
                      .arg(broker_.keyFile));
         else
@@ -301,6 +312,16 @@ void MqttClient::afterLoop(int rc)
 {
     if (!readNotifier_)
         return;
+    if (goodbyeSent_) {
+        // The library closes the socket once the goodbye is out: no loss.
+        if (rc != MOSQ_ERR_SUCCESS)
+            unwatchSocket();
+        else if (mosquitto_socket(mosq_) >= 0)
+            updateWrite();
+        if (goodbyeCheck_)
+            goodbyeCheck_();
+        return;
+    }
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) < 0) {
         // A refusal in the broker's answer says more than the closed socket.
         const QString error = !refusal_.isEmpty()
@@ -311,6 +332,8 @@ void MqttClient::afterLoop(int rc)
         return;
     }
     updateWrite();
+    if (goodbyeCheck_)
+        goodbyeCheck_();
 }
 
 void MqttClient::lost(const QString &error)
@@ -318,7 +341,10 @@ void MqttClient::lost(const QString &error)
     unwatchSocket();
     connected_ = false;
     lastError_ = error;
+    unacknowledged_.clear();
     emit disconnected(error);
+    if (goodbyeCheck_)
+        goodbyeCheck_();
     if (!reconnect_ || stopped_)
         return;
     const int generation = ++generation_;
@@ -335,14 +361,40 @@ void MqttClient::stop()
     stopped_ = true;
     ++generation_;
     endProbe();
+    // The library closes the socket as soon as the goodbye is written. With
+    // the broker's acknowledgements still unread there, the close resets
+    // the connection, and the broker may lose what it had not read yet (the
+    // goodbye, the last messages) and publish the will after all: the last
+    // status would be the one of connection time. So the goodbye waits
+    // until the broker has answered everything published before it.
+    waitForGoodbye([this] { return unacknowledged_.isEmpty() && !mosquitto_want_write(mosq_); });
     if (readNotifier_) {
+        goodbyeSent_ = true;
         mosquitto_disconnect_v5(mosq_, 0, nullptr);
-        // The goodbye and anything still queued go out now.
-        for (int i = 0; i < 100 && mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_); ++i)
-            mosquitto_loop_write(mosq_, 16);
+        // What the socket did not take at once goes out as it can.
+        if (mosquitto_socket(mosq_) >= 0)
+            updateWrite();
+        waitForGoodbye([this] { return mosquitto_socket(mosq_) < 0; });
     }
     unwatchSocket();
     connected_ = false;
+}
+
+void MqttClient::waitForGoodbye(std::function<bool()> done)
+{
+    if (!readNotifier_ || done())
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    goodbyeCheck_ = [this, &loop, &done] {
+        if (!readNotifier_ || done())
+            loop.quit();
+    };
+    limit.start(kGoodbyeLimitMs);
+    loop.exec();
+    goodbyeCheck_ = nullptr;
 }
 
 int MqttClient::publish(const QString &topic, const QByteArray &payload, bool retain,
@@ -359,6 +411,8 @@ int MqttClient::publish(const QString &topic, const QByteArray &payload, bool re
     const int rc = mosquitto_publish_v5(mosq_, &mid, Local(topic).constData(), int(payload.size()),
                                         payload.constData(), 1, retain, properties);
     mosquitto_property_free_all(&properties);
+    if (rc == MOSQ_ERR_SUCCESS)
+        unacknowledged_.insert(mid);
     updateWrite();
     return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }
@@ -381,6 +435,16 @@ int MqttClient::onKeyPassphrase(char *buf, int size, int, void *mosq)
     std::memcpy(buf, passphrase.constData(), size_t(length));
     passphrase.fill(' ');
     return length;
+}
+
+void MqttClient::onLog(mosquitto *, void *self, int level, const char *text)
+{
+    // A key of another certificate: OpenSSL's reason as the library passes
+    // it on (the key is checked as it is loaded), or the library's own words
+    // when the later check finds it.
+    if ((level & MOSQ_LOG_ERR)
+        && (std::strstr(text, "key values mismatch") || std::strstr(text, "certificate/key are inconsistent")))
+        static_cast<MqttClient *>(self)->keyMismatch_ = true;
 }
 
 // The callbacks run inside libmosquitto; what they report is handled after
@@ -425,6 +489,7 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *mes
 void MqttClient::onPublish(mosquitto *, void *self, int mid, int reason, const mosquitto_property *)
 {
     auto *client = static_cast<MqttClient *>(self);
+    client->unacknowledged_.remove(mid);
     QMetaObject::invokeMethod(client, [client, mid, reason] { emit client->published(mid, reason); },
                               Qt::QueuedConnection);
 }

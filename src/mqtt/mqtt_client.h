@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -31,6 +32,9 @@ int ReconnectDelayMs(int attempt);
 
 // How long a connection attempt waits for the broker's host to answer.
 constexpr int kProbeTimeoutMs = 10000;
+
+// How long a stop waits for the broker to take what went before the goodbye.
+constexpr int kGoodbyeLimitMs = 5000;
 
 // How long the broker keeps a persistent session while its client is away.
 inline constexpr quint32 kSessionExpirySeconds = 7 * 24 * 3600;
@@ -69,7 +73,8 @@ public:
     void setMaximumPacketSize(quint32 bytes) { maximumPacketSize_ = bytes; }
 
     void start();
-    // Says goodbye (no will); what was published before goes first.
+    // Says goodbye (no will) once the broker has acknowledged what was
+    // published before, waiting on the event loop at most kGoodbyeLimitMs.
     void stop();
     bool isConnected() const { return connected_; }
 
@@ -101,6 +106,7 @@ private:
     static void onSubscribe(mosquitto *, void *self, int mid, int count, const int *granted,
                             const mosquitto_property *);
     static int onKeyPassphrase(char *buf, int size, int rwflag, void *mosq);
+    static void onLog(mosquitto *, void *self, int level, const char *text);
 
     QString setUpTls();
     void connectNow();
@@ -111,6 +117,9 @@ private:
     void afterLoop(int rc);
     void lost(const QString &error);
     void updateWrite();
+    // Runs the event loop until done() holds, the connection ends or the
+    // goodbye's time is up.
+    void waitForGoodbye(std::function<bool()> done);
 
     BrokerOptions broker_;
     mosquitto *mosq_ = nullptr;
@@ -133,6 +142,10 @@ private:
     QString refusal_;
     QString setupError_;   // what stops every connection attempt
     bool passphraseAsked_ = false;   // OpenSSL wanted the key's passphrase
+    bool keyMismatch_ = false;       // the key is not the certificate's
+    QSet<int> unacknowledged_;   // publishes the broker has not answered
+    bool goodbyeSent_ = false;
+    std::function<void()> goodbyeCheck_;   // while stop() waits
     struct Waiting {
         QString topic;
         QByteArray payload;
@@ -154,6 +167,8 @@ inline const QString kCertificateFileText = QStringLiteral("无法读取证书�
 inline const QString kKeyFileText = QStringLiteral("无法读取私钥文件：%1");
 inline const QString kKeyPassphraseWrongText =
     QStringLiteral("无法解开私钥文件 %1：--key-passphrase-file 中的口令不对");
+inline const QString kKeyNotOfCertificateText =
+    QStringLiteral("私钥文件 %1 与证书文件 %2 不匹配：--key 应是 --cert 中证书的私钥");
 inline const QString kConnectFailedText = QStringLiteral("无法连接消息代理 %1:%2：%3");
 
 } // namespace mqtt

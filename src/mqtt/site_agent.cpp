@@ -133,6 +133,10 @@ void SiteAgent::start()
 
 void SiteAgent::stop()
 {
+    // The goodbye waits on the event loop: a command arriving meanwhile is
+    // in the pending file and runs at the next start, not now.
+    if (std::exchange(stopping_, true))
+        return;
     if (client_->isConnected())
         client_->publish(StatusTopic(options_.site), statusPayload(false), true);
     client_->stop();
@@ -144,7 +148,9 @@ void SiteAgent::stopWhenIdle(std::function<void()> stopped)
     stopped_ = std::move(stopped);
     if (!busy_ && queue_.isEmpty()) {
         stop();
-        std::exchange(stopped_, nullptr)();
+        // A second request during the goodbye has already called it.
+        if (stopped_)
+            std::exchange(stopped_, nullptr)();
     }
 }
 
@@ -202,7 +208,7 @@ void SiteAgent::onArrival(const QString &topic, const QByteArray &payload, bool 
 
 void SiteAgent::runNext()
 {
-    if (busy_ || queue_.isEmpty())
+    if (busy_ || stopping_ || queue_.isEmpty())
         return;
     if (gCommandRunning) {
         if (!gWaiting.contains(this))

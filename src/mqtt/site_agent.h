@@ -94,6 +94,7 @@ private:
     std::optional<int> baud_;
     bool busy_ = false;
     bool online_ = false;
+    bool stopping_ = false;
     std::function<void()> stopped_;
 };
 

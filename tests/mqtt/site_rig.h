@@ -166,6 +166,21 @@ private:
     QMap<int, int> reasons_;
 };
 
+// Two round trips through the broker (a publish the desk may not make, so
+// refused and kept nowhere): whatever it did with a connection that closed
+// before, a last will included, has reached the watcher by the second
+// answer.
+inline bool Settled(Watcher &watcher)
+{
+    for (int i = 0; i < 2; ++i) {
+        const int mid = watcher.publish(QStringLiteral("captionpub/v1/sites/a/status"), "{}");
+        if (mid <= 0 || !QTest::qWaitFor([&watcher, mid] { return watcher.reason(mid) >= 0; }, 10000)
+            || watcher.reason(mid) != 135)
+            return false;
+    }
+    return true;
+}
+
 inline QJsonObject Json(const QByteArray &payload)
 {
     return QJsonDocument::fromJson(payload).object();

@@ -69,7 +69,13 @@ void AgentBaudTest::rateChangedFromTheDeskIsKept()
     QTRY_COMPARE_WITH_TIMEOUT(watcher.status("a").value("lastCommand").toObject().value("command").toString(),
                               QStringLiteral("send"), 10000);
     QCOMPARE(watcher.status("a").value("baud").toInt(), 9600);
+    const QJsonValue lastCommand = watcher.status("a").value("lastCommand");
     agent.stop();
+    // Its goodbye is the last word, not the will of connection time (the
+    // rate it started at, no command).
+    QVERIFY(Settled(watcher));
+    QCOMPARE(watcher.status("a"), (QJsonObject{{"site", "a"}, {"state", "offline"}, {"port", sim.pty()}, {"baud", 9600},
+                                               {"lastCommand", lastCommand}}));
 
     // The device heard the rate change at its old rate and the caption at
     // the new one; nothing went by unheard.

@@ -299,14 +299,22 @@ void AgentGuardsTest::encryptedKey_data()
     QTest::addColumn<bool>("withKey");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("err");   // %1: the key, %2: the folder, %3: the broker's port
-    QTest::newRow("passphrase from its file") << "right" << true << 0 << QString();
-    QTest::newRow("no passphrase") << "" << true << 2 << mqtt::kKeyPassphraseNeededText + "\n";
+    // client.key is the certificate's; other.key (the same passphrase) and
+    // plain.key (none) belong to another one.
+    QTest::addColumn<QString>("keyFile");
+    QTest::newRow("passphrase from its file") << "right" << true << 0 << QString() << "client.key";
+    QTest::newRow("no passphrase") << "" << true << 2 << mqtt::kKeyPassphraseNeededText + "\n" << "client.key";
     QTest::newRow("wrong passphrase")
         << "wrong" << true << 4
-        << mqtt::kConnectFailedText.arg("127.0.0.1", "%3", mqtt::kKeyPassphraseWrongText) + "\n";
+        << mqtt::kConnectFailedText.arg("127.0.0.1", "%3", mqtt::kKeyPassphraseWrongText) + "\n" << "client.key";
     QTest::newRow("passphrase file missing") << "missing" << true << 2
-                                             << mqtt::kKeyPassphraseFileText.arg("%2/missing") + "\n";
-    QTest::newRow("passphrase without a key") << "right" << false << 2 << mqtt::kKeyPassphraseWithoutKeyText + "\n";
+                                             << mqtt::kKeyPassphraseFileText.arg("%2/missing") + "\n" << "client.key";
+    QTest::newRow("passphrase without a key") << "right" << false << 2 << mqtt::kKeyPassphraseWithoutKeyText + "\n"
+                                              << "client.key";
+    const QString notItsKey =
+        mqtt::kConnectFailedText.arg("127.0.0.1", "%3", mqtt::kKeyNotOfCertificateText.arg("%1", "%2/client.crt")) + "\n";
+    QTest::newRow("right passphrase, a key of another certificate") << "right" << true << 4 << notItsKey << "other.key";
+    QTest::newRow("unencrypted key of another certificate") << "" << true << 4 << notItsKey << "plain.key";
 }
 
 void AgentGuardsTest::encryptedKey()
@@ -315,6 +323,7 @@ void AgentGuardsTest::encryptedKey()
     QFETCH(bool, withKey);
     QFETCH(int, status);
     QFETCH(QString, err);
+    QFETCH(QString, keyFile);
     BrokerRig broker;
     QVERIFY(broker.ok());
     QTemporaryDir dir;
@@ -328,19 +337,28 @@ void AgentGuardsTest::encryptedKey()
                               "-subj", "/CN=desk"}, dir.path()));
     QVERIFY(RunTool(openssl, {"x509", "-req", "-in", "client.csr", "-CA", broker.caFile(), "-CAkey",
                               broker.path("certs/ca.key"), "-CAcreateserial", "-out", "client.crt", "-days", "2"}, dir.path()));
-    QFile key(dir.filePath("client.key"));
-    QVERIFY(key.open(QIODevice::ReadOnly));
-    QVERIFY(key.readAll().startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
+    QVERIFY(RunTool(openssl, {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-aes-256-cbc",
+                              "-pass", "pass:" + phrase, "-out", "other.key"}, dir.path()));
+    QVERIFY(RunTool(openssl, {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", "plain.key"},
+                    dir.path()));
+    for (const QString name : {QStringLiteral("client.key"), QStringLiteral("other.key")}) {
+        QFile key(dir.filePath(name));
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        QVERIFY(key.readAll().startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
+    }
+    QFile plain(dir.filePath("plain.key"));
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    QVERIFY(plain.readAll().startsWith("-----BEGIN PRIVATE KEY-----"));
 
     QStringList args{"sites", "--broker", broker.url(), "--cafile", broker.caFile(), "--user", "desk"};
     if (withKey)
-        args << "--cert" << dir.filePath("client.crt") << "--key" << dir.filePath("client.key");
+        args << "--cert" << dir.filePath("client.crt") << "--key" << dir.filePath(keyFile);
     if (!passphraseFile.isEmpty())
         args << "--key-passphrase-file" << dir.filePath(passphraseFile);
     const CtlRun run = CtlAlone(args, BrokerRig::password(kDesk));
     const QString tlsPort = QString::number(broker.port());
     QCOMPARE(run.status, status);
-    QCOMPARE(run.err, QString(err).replace("%1", dir.filePath("client.key")).replace("%2", dir.path()).replace("%3", tlsPort));
+    QCOMPARE(run.err, QString(err).replace("%1", dir.filePath(keyFile)).replace("%2", dir.path()).replace("%3", tlsPort));
     QCOMPARE(run.out, QString());
     QVERIFY(!run.err.contains(phrase) && !run.err.contains(BrokerRig::password(kDesk)));
 }
