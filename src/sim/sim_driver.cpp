@@ -320,6 +320,7 @@ QJsonObject SimDriver::eventJson(const LineEvent &e) const
         o["meaning"] = e.info.meaning;
         o["length"] = int(e.frame->bytes.size());
         o["header"] = devlink::toHexText(e.frame->header() + e.frame->queue);
+        o["bytes"] = devlink::toHexText(e.frame->bytes);
         break;
     }
     case LineEvent::Skip:

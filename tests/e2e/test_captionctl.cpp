@@ -73,6 +73,9 @@ void CaptionctlE2eTest::staticCaptionWithTimedCloseOverTcp()
     QCOMPARE(frames[0].value("addr").toInt(), 5);
     QCOMPARE(frames[1].value("cmd").toString(), QStringLiteral("0x24"));
     QCOMPARE(frames[1].value("header").toString().left(12), QStringLiteral("5A5B05240000"));
+    // Each frame line carries the whole frame.
+    QCOMPARE(frames[0].value("bytes").toString(), QStringLiteral("5A5B052300000503009606000800001EBDF1C8D5CDA8D6AA"));
+    QCOMPARE(frames[1].value("bytes").toString(), QStringLiteral("5A5B052400001E00"));
 }
 
 void CaptionctlE2eTest::scanOfOneToFive()

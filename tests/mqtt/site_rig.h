@@ -205,8 +205,7 @@ inline QStringList DryRunFrames(const QStringList &words)
     return frames;
 }
 
-// What the device heard is the dry run's bytes: each frame's header starts
-// them and its length is theirs.
+// What the device heard is the dry run's bytes, every one of them.
 inline bool SameFrames(const QList<QJsonObject> &heard, const QStringList &expected)
 {
     if (heard.size() != expected.size()) {
@@ -214,12 +213,17 @@ inline bool SameFrames(const QList<QJsonObject> &heard, const QStringList &expec
         return false;
     }
     for (int i = 0; i < heard.size(); ++i) {
-        const QString header = heard[i].value("header").toString().remove(QLatin1Char(' '));
-        if (!expected[i].startsWith(header) || heard[i].value("length").toInt() * 2 != expected[i].size()) {
-            qWarning("frame %d: %s (%d bytes) is not %s", i, qPrintable(header), heard[i].value("length").toInt(),
-                     qPrintable(expected[i]));
-            return false;
-        }
+        const QString bytes = heard[i].value("bytes").toString();
+        if (bytes == expected[i])
+            continue;
+        qsizetype at = 0;
+        while (at < bytes.size() && at < expected[i].size() && bytes[at] == expected[i][at])
+            ++at;
+        at -= at % 2;
+        qWarning("frame %d (%d bytes, %d expected) differs at byte %d: heard %s, expected %s", i,
+                 int(bytes.size() / 2), int(expected[i].size() / 2), int(at / 2), qPrintable(bytes.mid(at, 16)),
+                 qPrintable(expected[i].mid(at, 16)));
+        return false;
     }
     return true;
 }

@@ -1,22 +1,37 @@
 #include "support/sim_process.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 
 namespace testing {
 
 SimProcess::SimProcess(const QStringList &args)
 {
     const QString dir = qEnvironmentVariable("CAPTIONPUB_BUILD_DIR", QStringLiteral("."));
+    if (!dir_.isValid())
+        return;
+    output_ = dir_.filePath(QStringLiteral("captionsim.jsonl"));
     process_.setProgram(dir + QStringLiteral("/captionsim"));
     process_.setArguments(QStringList{"--headless", "--idle-timeout", "60"} + args);
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.setStandardOutputFile(output_);
     process_.start();
     if (!process_.waitForStarted(10000))
         return;
-    while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+    // The ready line is the file's first (10 s at most).
+    QFile out(output_);
+    for (int i = 0; i < 1000 && process_.state() == QProcess::Running; ++i) {
+        if (out.isOpen() || out.open(QIODevice::ReadOnly)) {
+            out.seek(0);
+            const QByteArray first = out.readLine();
+            if (first.endsWith('\n')) {
+                ready_ = QJsonDocument::fromJson(first).object();
+                return;
+            }
+        }
+        QThread::msleep(10);
     }
-    ready_ = QJsonDocument::fromJson(process_.readLine()).object();
 }
 
 SimProcess::~SimProcess()
@@ -47,9 +62,15 @@ QList<QJsonObject> SimProcess::finish()
     process_.terminate();
     process_.waitForFinished(10000);
     QList<QJsonObject> lines;
-    for (const QByteArray &line : process_.readAllStandardOutput().split('\n'))
+    QFile out(output_);
+    if (!out.open(QIODevice::ReadOnly))
+        return lines;
+    out.readLine();   // the ready line
+    while (!out.atEnd()) {
+        const QByteArray line = out.readLine();
         if (!line.trimmed().isEmpty())
             lines << QJsonDocument::fromJson(line).object();
+    }
     return lines;
 }
 

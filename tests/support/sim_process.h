@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace testing {
 
@@ -31,6 +32,11 @@ public:
     int exitCode() const { return process_.exitCode(); }
 
 private:
+    // What it prints goes to a file: a frame line carries the frame's bytes,
+    // and a pipe nobody reads while a test waits on captionctl would fill
+    // and stop the device mid-operation.
+    QTemporaryDir dir_;
+    QString output_;
     QProcess process_;
     QJsonObject ready_;
 };
