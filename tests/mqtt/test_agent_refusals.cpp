@@ -20,6 +20,7 @@ using namespace testing;
 class AgentRefusalsTest : public QObject {
     Q_OBJECT
 private slots:
+    void cleanupTestCase();
     void portHeldByTheWindow();
     void badPayloadsGetErrorResults_data();
     void badPayloadsGetErrorResults();
@@ -33,9 +34,98 @@ private slots:
     void publishReadsFilesWithinTheirCaps();
 
 private:
-    // The bad-payload rows share one site.
+    // The rows of badPayloadsGetErrorResults share one site.
     std::unique_ptr<Sites> shared_;
 };
+
+namespace {
+
+// A payload that is no command the agent runs, and the result it gets.
+struct BadPayload {
+    QString name;
+    QByteArray payload;
+    QString id;
+    QString command;
+    int status = 2;
+    QString message;
+};
+
+QList<BadPayload> BadPayloads()
+{
+    QList<BadPayload> rows{
+        {"not JSON", QByteArray("{\"id\": \"x\", "), QString(), QString(), 2, mqtt::kNotJsonText},
+        {"an array", QByteArray("[\"send\"]"), QString(), QString(), 2, mqtt::kNotJsonText},
+        {"no id", QByteArray(R"({"args":["captions","off"]})"), QString(), QString(), 2, mqtt::kBadIdText},
+        {"id with a slash", QByteArray(R"({"id":"a/b","args":["captions","off"]})"), QString(), QString(), 2,
+         mqtt::kBadIdText},
+        {"args not words", QByteArray(R"({"id":"n1","args":["--to",5,"restart"]})"), "n1", QString(), 2,
+         mqtt::kBadArgsText},
+        {"unknown command", QByteArray(R"({"id":"u1","args":["explode"]})"), "u1", QString(), 2,
+         QStringLiteral("未知的命令：explode")},
+        {"another port", QByteArray(R"({"id":"p1","args":["--port","/dev/ttyS0","captions","off"]})"), "p1",
+         QString(), 2, mqtt::kRefusedOptionText.arg("--port")},
+        {"a dry run", QByteArray(R"({"id":"d1","args":["--dry-run","captions","off"]})"), "d1", QString(), 2,
+         mqtt::kRefusedOptionText.arg("--dry-run")},
+        {"another folder", QByteArray(R"({"id":"h1","args":["captions","off","--home=/tmp"]})"), "h1", QString(), 2,
+         mqtt::kRefusedOptionText.arg("--home")},
+        {"expires without its zone",
+         QByteArray(R"({"id":"x1","args":["captions","off"],"expires":"2027-01-04T15:00:00"})"), "x1", QString(), 2,
+         mqtt::kBadExpiresText},
+        {"the command's own check", QByteArray(R"({"id":"c1","args":["send","bounce","x"]})"), "c1", "send", 2,
+         QStringLiteral("send 之后应为 scroll 或 static：bounce")},
+        {"files not an object",
+         QByteArray(R"({"id":"f1","args":["picture","x.png"],"files":{"x.png":"iVBORw0K"}})"), "f1", QString(), 2,
+         mqtt::kBadFilesText},
+        {"files not base64",
+         QByteArray(R"({"id":"f2","args":["picture","x.png"],"files":{"x.png":{"size":3,"base64":"%%%%"}}})"), "f2",
+         QString(), 2, mqtt::kBadFilesText},
+    };
+    // A file a command names but does not carry: the same words whether the
+    // path holds a secret, is missing or is the agent's own environment.
+    static QTemporaryDir siteFolder;
+    const QString secret = siteFolder.filePath("mqtt.pass");
+    QFile secretFile(secret);
+    if (secretFile.open(QIODevice::WriteOnly))
+        secretFile.write("site-password-not-to-leak\n");
+    secretFile.close();
+    int row = 0;
+    for (const QString &path : {secret, QStringLiteral("/nonexistent/logo.png"), QStringLiteral("/proc/self/environ")}) {
+        const QList<QStringList> commands = {{"picture", path},
+                                             {"font-library", path},
+                                             {"send", "scroll", "--file", path},
+                                             {"slot", "3", "picture", path},
+                                             {"logo", "--file=" + path}};
+        for (const QStringList &words : commands) {
+            const QString id = QStringLiteral("site-file-%1").arg(++row);
+            QJsonObject object{{"id", id}, {"args", QJsonArray::fromStringList(words)}};
+            // A carried file under another word stands for nothing here.
+            if (words.first() == QLatin1String("picture"))
+                object.insert("files", QJsonObject{{"other.png", QJsonObject{{"size", 4}, {"base64", "AAAAAA=="}}}});
+            rows.append({words.first() + QLatin1Char(' ') + path, QJsonDocument(object).toJson(QJsonDocument::Compact),
+                         id, words.first(), 3, ctl::kFileNotCarriedText});
+        }
+    }
+    return rows;
+}
+
+// Publishes the payload to site a and checks the one result it gets.
+void AnswersBadPayload(Sites &site, const BadPayload &bad)
+{
+    Watcher &watcher = site.watcher();
+    const QString topic = "captionpub/v1/sites/a/result/" + (bad.id.isEmpty() ? QStringLiteral("-") : bad.id);
+    const qsizetype before = watcher.on(topic).size();
+    watcher.publish("captionpub/v1/sites/a/cmd", bad.payload);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.on(topic).size(), before + 1, 20000);
+    QCOMPARE(Json(watcher.on(topic).last()), Result(bad.id, "a", bad.command, bad.status, {bad.message}, {}));
+    QVERIFY(site.agent().running());
+}
+
+} // namespace
+
+void AgentRefusalsTest::cleanupTestCase()
+{
+    shared_.reset();
+}
 
 void AgentRefusalsTest::portHeldByTheWindow()
 {
@@ -71,60 +161,8 @@ void AgentRefusalsTest::badPayloadsGetErrorResults_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not JSON") << QByteArray("{\"id\": \"x\", ") << QString() << QString() << 2 << mqtt::kNotJsonText;
-    QTest::newRow("an array") << QByteArray("[\"send\"]") << QString() << QString() << 2 << mqtt::kNotJsonText;
-    QTest::newRow("no id") << QByteArray(R"({"args":["captions","off"]})") << QString() << QString() << 2
-                           << mqtt::kBadIdText;
-    QTest::newRow("id with a slash") << QByteArray(R"({"id":"a/b","args":["captions","off"]})") << QString()
-                                     << QString() << 2 << mqtt::kBadIdText;
-    QTest::newRow("args not words") << QByteArray(R"({"id":"n1","args":["--to",5,"restart"]})") << "n1" << QString()
-                                    << 2 << mqtt::kBadArgsText;
-    QTest::newRow("unknown command") << QByteArray(R"({"id":"u1","args":["explode"]})") << "u1" << QString() << 2
-                                     << QStringLiteral("未知的命令：explode");
-    QTest::newRow("another port") << QByteArray(R"({"id":"p1","args":["--port","/dev/ttyS0","captions","off"]})")
-                                  << "p1" << QString() << 2 << mqtt::kRefusedOptionText.arg("--port");
-    QTest::newRow("a dry run") << QByteArray(R"({"id":"d1","args":["--dry-run","captions","off"]})") << "d1"
-                               << QString() << 2 << mqtt::kRefusedOptionText.arg("--dry-run");
-    QTest::newRow("another folder") << QByteArray(R"({"id":"h1","args":["captions","off","--home=/tmp"]})") << "h1"
-                                    << QString() << 2 << mqtt::kRefusedOptionText.arg("--home");
-    QTest::newRow("expires without its zone")
-        << QByteArray(R"({"id":"x1","args":["captions","off"],"expires":"2027-01-04T15:00:00"})") << "x1" << QString()
-        << 2 << mqtt::kBadExpiresText;
-    QTest::newRow("the command's own check")
-        << QByteArray(R"({"id":"c1","args":["send","bounce","x"]})") << "c1" << "send" << 2
-        << QStringLiteral("send 之后应为 scroll 或 static：bounce");
-    QTest::newRow("files not an object")
-        << QByteArray(R"({"id":"f1","args":["picture","x.png"],"files":{"x.png":"iVBORw0K"}})") << "f1" << QString() << 2
-        << mqtt::kBadFilesText;
-    QTest::newRow("files not base64")
-        << QByteArray(R"({"id":"f2","args":["picture","x.png"],"files":{"x.png":{"size":3,"base64":"%%%%"}}})") << "f2"
-        << QString() << 2 << mqtt::kBadFilesText;
-    // A file a command names but does not carry: the same words whether the
-    // path holds a secret, is missing or is the agent's own environment.
-    static QTemporaryDir siteFolder;
-    const QString secret = siteFolder.filePath("mqtt.pass");
-    QFile secretFile(secret);
-    if (secretFile.open(QIODevice::WriteOnly))
-        secretFile.write("site-password-not-to-leak\n");
-    secretFile.close();
-    int row = 0;
-    for (const QString &path : {secret, QStringLiteral("/nonexistent/logo.png"), QStringLiteral("/proc/self/environ")}) {
-        const QList<QStringList> commands = {{"picture", path},
-                                             {"font-library", path},
-                                             {"send", "scroll", "--file", path},
-                                             {"slot", "3", "picture", path},
-                                             {"logo", "--file=" + path}};
-        for (const QStringList &words : commands) {
-            const QString id = QStringLiteral("site-file-%1").arg(++row);
-            QJsonObject object{{"id", id}, {"args", QJsonArray::fromStringList(words)}};
-            // A carried file under another word stands for nothing here.
-            if (words.first() == QLatin1String("picture"))
-                object.insert("files", QJsonObject{{"other.png", QJsonObject{{"size", 4}, {"base64", "AAAAAA=="}}}});
-            QTest::addRow("%s %s", qPrintable(words.first()), qPrintable(path))
-                << QJsonDocument(object).toJson(QJsonDocument::Compact) << id << words.first() << 3
-                << ctl::kFileNotCarriedText;
-        }
-    }
+    for (const BadPayload &bad : BadPayloads())
+        QTest::newRow(qPrintable(bad.name)) << bad.payload << bad.id << bad.command << bad.status << bad.message;
 }
 
 void AgentRefusalsTest::badPayloadsGetErrorResults()
@@ -134,28 +172,32 @@ void AgentRefusalsTest::badPayloadsGetErrorResults()
     QFETCH(QString, command);
     QFETCH(int, status);
     QFETCH(QString, message);
+    // One site for all the rows: starting one per row costs more than the rows.
     if (!shared_) {
         shared_ = std::make_unique<Sites>();
         QVERIFY(shared_->up());
     }
-    Watcher &watcher = shared_->watcher();
-    const QString topic = "captionpub/v1/sites/a/result/" + (id.isEmpty() ? QStringLiteral("-") : id);
-    const qsizetype before = watcher.on(topic).size();
-    watcher.publish("captionpub/v1/sites/a/cmd", payload);
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.on(topic).size(), before + 1, 20000);
-    QCOMPARE(Json(watcher.on(topic).last()), Result(id, "a", command, status, {message}, {}));
-    QVERIFY(shared_->agent().running());
+    AnswersBadPayload(*shared_, {QString(), payload, id, command, status, message});
 }
 
+// Every bad payload in a row, then a good command: the line hears the good
+// one only.
 void AgentRefusalsTest::badPayloadsReachNoLine()
 {
-    QVERIFY(shared_);
+    Sites site;
+    QVERIFY(site.up());
+    for (const BadPayload &bad : BadPayloads()) {
+        AnswersBadPayload(site, bad);
+        if (QTest::currentTestFailed()) {
+            qWarning("payload: %s", qPrintable(bad.name));
+            return;
+        }
+    }
     // Still listening after all of them.
-    const CtlRun good = Ctl(PublishArgs(shared_->broker, {"--site", "a", "restart"}), BrokerRig::password(kDesk));
+    const CtlRun good = Ctl(PublishArgs(site.broker, {"--site", "a", "restart"}), BrokerRig::password(kDesk));
     QCOMPARE(good.out, QStringLiteral("a 0 操作完成\n"));
-    shared_->agent().stop();
-    QVERIFY(SameFrames(SimLinesOfType(shared_->sim().finish(), "frame"), DryRunFrames({"restart"})));
-    shared_.reset();
+    site.agent().stop();
+    QVERIFY(SameFrames(SimLinesOfType(site.sim().finish(), "frame"), DryRunFrames({"restart"})));
 }
 
 // Past the agent's limit: the README's broker refuses it from the desk; a
