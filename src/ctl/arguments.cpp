@@ -258,6 +258,30 @@ OptionWord SplitOptionWord(const QString &word)
     return {word.left(eq), word.mid(eq + 1), true};
 }
 
+CommandStart FindCommandWord(const QStringList &args)
+{
+    CommandStart start;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (!arg.startsWith(QLatin1String("--"))) {
+            start.at = i;
+            return start;
+        }
+        const OptionWord option = SplitOptionWord(arg.mid(2));
+        if (kGlobalFlags.contains(option.name) && !option.inlineValue) {
+            start.options.append({arg});
+        } else if (kGlobalValued.contains(option.name) && option.inlineValue) {
+            start.options.append({arg});
+        } else if (kGlobalValued.contains(option.name) && i + 1 < args.size()) {
+            start.options.append({arg, args.at(i + 1)});
+            ++i;
+        } else {
+            break;   // "--", an unknown option, a value missing
+        }
+    }
+    return {};
+}
+
 ParseResult ParseArguments(const QStringList &args)
 {
     Invocation inv;

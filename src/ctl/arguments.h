@@ -58,6 +58,16 @@ struct ParseResult {
 // args without the program's name.
 ParseResult ParseArguments(const QStringList &args);
 
+// The common options that come before the command word, each with its value
+// when it takes one ({"--port", "COM1"}, {"--port=COM1"}, {"--json"}), and
+// where the command word stands: -1 when there is none, or when a word
+// before it is no common option (ParseArguments then says what is wrong).
+struct CommandStart {
+    QList<QStringList> options;
+    qsizetype at = -1;
+};
+CommandStart FindCommandWord(const QStringList &args);
+
 // An option word after its "--", split at its first "=": "baud=9600" is
 // baud with the value 9600 given inline.
 struct OptionWord {

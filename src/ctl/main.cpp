@@ -71,8 +71,8 @@ int main(int argc, char *argv[])
         return ctl::ExitOk;
     }
     // The agent runs any command, logos and picture-text messages too.
-    if (!args.isEmpty() && mqtt::IsMqttCommand(args.first())) {
-        const auto app = MakeApplication(argc, argv, args.first() == QLatin1String("agent"));
+    if (const qsizetype at = ctl::FindCommandWord(args).at; at >= 0 && mqtt::IsMqttCommand(args.at(at))) {
+        const auto app = MakeApplication(argc, argv, args.at(at) == QLatin1String("agent"));
         return mqtt::RunMqttCommandLine(args, console);
     }
     const ctl::ParseResult parsed = ctl::ParseArguments(args);

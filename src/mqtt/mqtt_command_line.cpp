@@ -187,10 +187,15 @@ int RunAgent(const QStringList &args, ctl::Console &console)
     return ctl::ExitOk;
 }
 
-int RunPublishCommand(const QStringList &args, ctl::Console &console)
+const QStringList kPublishFlags = {QStringLiteral("all"), QStringLiteral("json"), QStringLiteral("help")};
+
+// leading: the common options before "publish" that it does not take itself;
+// they start the command it sends.
+int RunPublishCommand(const QStringList &args, const QStringList &leading, ctl::Console &console)
 {
-    const Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("wait"), QStringLiteral("expire")},
-                                  {QStringLiteral("all"), QStringLiteral("json"), QStringLiteral("help")}, true);
+    Options options = Parse(args, kConnectionOptions + QStringList{QStringLiteral("site"), QStringLiteral("wait"), QStringLiteral("expire")},
+                            kPublishFlags, true);
+    options.rest = leading + options.rest;
     BrokerOptions broker;
     if (const auto exit = HelpOrBroker(options, QStringLiteral("publish"), options.flags.contains(QStringLiteral("help")) && options.rest.isEmpty(), console, &broker))
         return *exit;
@@ -267,12 +272,26 @@ bool IsMqttCommand(const QString &word)
 
 int RunMqttCommandLine(const QStringList &args, ctl::Console &console)
 {
-    const QString command = args.value(0);
+    // The common options before the word mean what they mean after it: the
+    // agent's line, publish's --json, and for publish the start of the
+    // command it sends (the line options refused there, as after the word).
+    const ctl::CommandStart start = ctl::FindCommandWord(args);
+    const qsizetype at = qMax<qsizetype>(start.at, 0);
+    const QString command = args.value(at);
+    QStringList own{command};
+    QStringList leading;
+    for (const QStringList &option : start.options) {
+        if (command == QLatin1String("publish") && !kPublishFlags.contains(ctl::SplitOptionWord(option.first().mid(2)).name))
+            leading += option;
+        else
+            own += option;
+    }
+    own += args.mid(at + 1);
     if (command == QLatin1String("agent"))
-        return RunAgent(args, console);
+        return RunAgent(own, console);
     if (command == QLatin1String("publish"))
-        return RunPublishCommand(args, console);
-    return RunSitesCommand(args, console);
+        return RunPublishCommand(own, leading, console);
+    return RunSitesCommand(own, console);
 }
 
 QString MqttCommandHelp(const QString &command)

@@ -13,8 +13,9 @@ namespace mqtt {
 
 bool IsMqttCommand(const QString &word);
 
-// args without the program's name, starting with the command word. The
-// agent runs until it is asked to stop.
+// args without the program's name: the command word, with the common
+// options captionctl takes before any command in front of it. The agent runs
+// until it is asked to stop.
 int RunMqttCommandLine(const QStringList &args, ctl::Console &console);
 
 QString MqttCommandHelp(const QString &command);

@@ -9,6 +9,8 @@
 class ArgumentsTest : public QObject {
     Q_OBJECT
 private slots:
+    void commandWord_data();
+    void commandWord();
     void refused_data();
     void refused();
     void destinations();
@@ -147,6 +149,35 @@ void ArgumentsTest::helpListsEveryCommand()
     for (const char *status : {"  2  命令行有误", "  3  输入被拒绝", "  4  串口故障", "  5  设备没有应答"})
         QVERIFY(help.contains(QString::fromUtf8(status)));
     QVERIFY(ctl::CommandHelp("nothing").isEmpty());
+}
+
+void ArgumentsTest::commandWord_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QList<QStringList>>("options");
+    QTest::newRow("word first") << QStringList{"agent", "--port", "COM1"} << 0 << QList<QStringList>();
+    QTest::newRow("options first")
+        << QStringList{"--port", "COM1", "--baud=9600", "--dry-run", "--home", "agent", "agent", "--site", "a"} << 6
+        << QList<QStringList>{{"--port", "COM1"}, {"--baud=9600"}, {"--dry-run"}, {"--home", "agent"}};
+    QTest::newRow("destination and output") << QStringList{"--to", "5", "--json", "publish"} << 3
+                                            << QList<QStringList>{{"--to", "5"}, {"--json"}};
+    QTest::newRow("value missing") << QStringList{"--port"} << -1 << QList<QStringList>();
+    QTest::newRow("no word") << QStringList{"--dry-run"} << -1 << QList<QStringList>();
+    QTest::newRow("unknown option") << QStringList{"--broker", "mqtt://h", "sites"} << -1 << QList<QStringList>();
+    QTest::newRow("flag with a value") << QStringList{"--json=1", "sites"} << -1 << QList<QStringList>();
+    QTest::newRow("words only") << QStringList{"--", "agent"} << -1 << QList<QStringList>();
+    QTest::newRow("nothing") << QStringList() << -1 << QList<QStringList>();
+}
+
+void ArgumentsTest::commandWord()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, at);
+    QFETCH(QList<QStringList>, options);
+    const ctl::CommandStart start = ctl::FindCommandWord(args);
+    QCOMPARE(start.at, qsizetype(at));
+    QCOMPARE(start.options, options);
 }
 
 QTEST_GUILESS_MAIN(ArgumentsTest)

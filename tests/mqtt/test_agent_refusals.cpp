@@ -263,6 +263,36 @@ void AgentRefusalsTest::brokerCommandLineRefusals_data()
     QTest::newRow("publish to one site and all")
         << QStringList{"publish", "--broker", broker, "--site", "a", "--all", "captions", "off"}
         << QStringLiteral("--site NAME 和 --all 要选一个\n");
+    // The common options before the command word, as after it.
+    QTest::newRow("agent, rate unknown before the word")
+        << QStringList{"--baud", "300", "agent", "--broker", broker, "--site", "a"} << ctl::kBaudRatesText + "\n";
+    QTest::newRow("agent, site with a slash after options before the word")
+        << QStringList{"--port=COM1", "--dry-run", "agent", "--broker", broker, "--site", "a/b"}
+        << mqtt::kSiteNameText.arg("a/b") + "\n";
+    QTest::newRow("agent, an option it does not take before the word")
+        << QStringList{"--to", "5", "agent", "--broker", broker, "--site", "a"} << QStringLiteral("未知的选项：--to\n");
+    QTest::newRow("sites, folder after the word") << QStringList{"sites", "--broker", broker, "--home", "/tmp"}
+                                                 << QStringLiteral("未知的选项：--home\n");
+    QTest::newRow("sites, folder before the word") << QStringList{"--home", "/tmp", "sites", "--broker", broker}
+                                                  << QStringLiteral("未知的选项：--home\n");
+    QTest::newRow("sites, port before the word") << QStringList{"--port=COM1", "sites", "--broker", broker}
+                                                << QStringLiteral("未知的选项：--port\n");
+    QTest::newRow("publish, port before the word")
+        << QStringList{"--port", "COM2", "publish", "--broker", broker, "--all", "captions", "off"}
+        << mqtt::kRefusedOptionText.arg("--port") + "\n";
+    QTest::newRow("publish, dry run before the word")
+        << QStringList{"--dry-run", "publish", "--broker", broker, "--site", "a", "restart"}
+        << mqtt::kRefusedOptionText.arg("--dry-run") + "\n";
+    QTest::newRow("publish, JSON before the word and no site")
+        << QStringList{"--json", "publish", "--broker", broker, "captions", "off"}
+        << QStringLiteral("--site NAME 和 --all 要选一个\n");
+    // Before publish, what it does not take itself starts the command it sends.
+    QTest::newRow("publish, the command's address before the word")
+        << QStringList{"--to", "300", "publish", "--broker", broker, "--all", "restart"}
+        << QStringLiteral("地址必须为 0～255 之间的整数：300\n");
+    QTest::newRow("publish, the command's address after the word")
+        << QStringList{"publish", "--broker", broker, "--all", "--to", "300", "restart"}
+        << QStringLiteral("地址必须为 0～255 之间的整数：300\n");
     QTest::newRow("publish, wait of nothing") << QStringList{"publish", "--broker", broker, "--all", "--wait", "0", "restart"}
                                               << QStringLiteral("--wait 应为大于 0、不超过 86400 的秒数：0\n");
 }

@@ -48,6 +48,8 @@ private slots:
     void filesFromTheDeskReachTheLine();
     void tlsWithTheBrokersCa();
     void wrongPasswordIsAPortFault();
+    void lineOptionsBeforeTheCommandWord_data();
+    void lineOptionsBeforeTheCommandWord();
 
 };
 
@@ -455,6 +457,71 @@ void SiteAgentsTest::wrongPasswordIsAPortFault()
     QCOMPARE(run.status, 4);
     QCOMPARE(run.err, QStringLiteral("无法连接消息代理 127.0.0.1:%1：用户名或密码错误，或该用户无权连接\n").arg(broker.port()));
     QCOMPARE(run.out, QString());
+}
+
+void SiteAgentsTest::lineOptionsBeforeTheCommandWord_data()
+{
+    // PTY and HOME stand for the site's line and folder.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("dryRun");
+    const QStringList line{"--port", "PTY", "--baud", "115200", "--home", "HOME"};
+    QTest::newRow("after the word") << QStringList() << line << false;
+    QTest::newRow("before the word") << line << QStringList() << false;
+    QTest::newRow("before, values inline") << QStringList{"--port=PTY", "--baud=115200", "--home=HOME"}
+                                           << QStringList() << false;
+    QTest::newRow("the folder before, the line after") << QStringList{"--home", "HOME"}
+                                                       << QStringList{"--port", "PTY", "--baud", "115200"} << false;
+    QTest::newRow("dry run after the word") << QStringList() << line + QStringList{"--dry-run"} << true;
+    QTest::newRow("dry run before the word") << QStringList{"--dry-run"} + line << QStringList() << true;
+}
+
+// The common options before "agent" make the same agent as after it: its
+// line, its rate, its folder, a dry run.
+void SiteAgentsTest::lineOptionsBeforeTheCommandWord()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, dryRun);
+    Sites site;
+    QVERIFY(site.up());
+    site.agent().stop();
+    QTRY_COMPARE_WITH_TIMEOUT(site.watcher().state("a"), QStringLiteral("offline"), 10000);
+    const auto place = [&site](QStringList words) {
+        words.replaceInStrings(QRegularExpression("PTY$"), site.sim().pty());
+        words.replaceInStrings(QRegularExpression("HOME$"), site.home());
+        return words;
+    };
+    site.agent().setArguments(place(before) + QStringList{"agent", "--broker", site.broker.url("a")}
+                              + CaOption(site.broker)
+                              + QStringList{"--site", "a", "--user", "a", "--password-file",
+                                            site.broker.passwordFile("a")}
+                              + place(after));
+    site.agent().start();
+    QTRY_COMPARE_WITH_TIMEOUT(site.watcher().state("a"), QStringLiteral("online"), 20000);
+    QJsonObject status{{"site", "a"}, {"state", "online"}, {"port", site.sim().pty()}, {"baud", 115200}};
+    if (dryRun)
+        status.insert("dryRun", true);
+    QCOMPARE(site.watcher().status("a"), status);
+
+    const CtlRun run = Ctl(PublishArgs(site.broker, {"--site", "a", "--json", "captions", "off"}), BrokerRig::password(kDesk));
+    QCOMPARE(run.status, 0);
+    const QJsonObject result = JsonLines(run.out).value(0);
+    QTemporaryDir dryHome;
+    const CtlRun dry = Ctl({"--home", dryHome.path(), "--dry-run", "captions", "off"}, QString());
+    // A dry run's result is its frames, as a local one prints them.
+    QCOMPARE(result, Result(result.value("id").toString(), "a", "captions", 0,
+                            dryRun ? QStringList() : QStringList{"操作完成"},
+                            dryRun ? dry.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList()));
+    site.agent().stop();
+    QVERIFY(SameFrames(SimLinesOfType(site.sim().finish(), "frame"),
+                       dryRun ? QStringList() : DryRunFrames({"captions", "off"})));
+    // The agent kept its ids in the folder it was given.
+    QFile ran(QDir(site.home()).filePath("savefiles/mqtt-ran-a.txt"));
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    const QString topic = "captionpub/v1/sites/a/result/" + result.value("id").toString();
+    QTRY_COMPARE_WITH_TIMEOUT(site.watcher().on(topic).size(), 1, 20000);
+    QCOMPARE(ran.readAll(), site.watcher().on(topic)[0]);
 }
 
 QTEST_GUILESS_MAIN(SiteAgentsTest)
