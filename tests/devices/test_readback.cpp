@@ -1,7 +1,7 @@
 // "⒋ 读出设备2路参数" against virtual devices in the same process on a fake
-// clock: both channels of a device listening at 9600 or only at 115200, a
-// silent line, an old version number, the operator stopping, the question
-// declined and no port chosen.
+// clock: both channels of a device listening at 9600 or only at 115200 and a
+// silent line (with the pauses of every try), an old version number, the
+// operator stopping, the question declined and no port chosen.
 
 #include "support/link_rig.h"
 #include "support/sim_line.h"
@@ -40,6 +40,20 @@ QString found(int rate, int address, const QString &version = QStringLiteral("12
 }
 
 const QStringList kRates = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+
+// The pauses of one try at a rate: the settle after the baud change, the
+// open's, the write's before and after; then either the 10 ms before the
+// version question and its write, or a reply wait that ran out (1 ms slices
+// past the 200 ms limit). The close after it: the drain's 100 and 5.
+QList<int> tryPauses(bool answered)
+{
+    QList<int> out{5, 5, 2, 2};
+    if (answered)
+        out << 10 << 2 << 2;
+    else
+        out << QList<int>(201, 1);
+    return out << 100 << 5;
+}
 
 } // namespace
 
@@ -115,6 +129,12 @@ void ReadbackTest::findsTheRate()
     }
     QCOMPARE(tried, expectedTries);
     QCOMPARE(line.writes(), expectedWrites);
+
+    QList<int> expectedPauses;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i <= baudCode; ++i)
+            expectedPauses << tryPauses(i == baudCode);
+    QCOMPARE(line.clock.pauses, expectedPauses);
 }
 
 void ReadbackTest::silentLine()
@@ -132,6 +152,10 @@ void ReadbackTest::silentLine()
     QCOMPARE(line.link.baudRate(), 4800);
     QCOMPARE(line.file(QStringLiteral("BTL.TXT")), QStringLiteral("<missing>"));
     QCOMPARE(line.writes().size(), 16);
+    QList<int> expectedPauses;
+    for (int t = 0; t < 16; ++t)
+        expectedPauses << tryPauses(false);
+    QCOMPARE(line.clock.pauses, expectedPauses);
     QCOMPARE(line.writes().first(), QStringLiteral("1200 5A 5B FF 12 00 00"));
     QCOMPARE(line.writes().last(), QStringLiteral("115200 5A 5B FF 12 01 00"));
     QVERIFY(!line.link.isOpen());

@@ -92,6 +92,28 @@ qint64 lastFrameHeardAt(const SimLine &line)
     return frames.isEmpty() ? -1 : frames.last().timeMs;
 }
 
+// The texts of the progress as they changed, the hide as an empty text.
+QStringList progressTexts(const SimLine &line)
+{
+    QStringList out;
+    for (const RecordingPrompts::ProgressStep &step : line.prompts.progress)
+        out << step.text;
+    return out;
+}
+
+// The system's clock, with a look after each pause: the drain shows a new
+// time left and then pauses, so every text the progress held is seen.
+class WatchedClock : public platform::SystemClock {
+public:
+    void pause(int ms) override
+    {
+        platform::SystemClock::pause(ms);
+        if (onPause)
+            onPause();
+    }
+    std::function<void()> onPause;
+};
+
 // Types as the operator does: the input method commits the Chinese text.
 void typeChinese(QWidget *w, const QString &text)
 {
@@ -110,6 +132,9 @@ private slots:
     void doneOnlyOnceTheBytesHaveCrossed_data();
     void doneOnlyOnceTheBytesHaveCrossed();
     void longSendShowsTheTimeLeft();
+    void timeLeftText_data();
+    void timeLeftText();
+    void fiveSecondSendCountsDown();
     void shortSendShowsNoProgress();
     void portVanishingWhileDrainingIsAFault();
     void windowShowsTheTimeLeftThenDone();
@@ -207,6 +232,42 @@ void SlowLineTest::longSendShowsTheTimeLeft()
     QCOMPARE(steps[15].atMs, done);
     QVERIFY(!line->prompts.progressVisible);
     QCOMPARE(memory.text(captions::ScrollLarge), longCaption());
+}
+
+void SlowLineTest::timeLeftText_data()
+{
+    QTest::addColumn<qint64>("msLeft");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing left") << qint64(0) << QStringLiteral("正在发送……剩余约 1 秒");
+    QTest::newRow("a moment") << qint64(1) << QStringLiteral("正在发送……剩余约 1 秒");
+    QTest::newRow("just under 1.5 s") << qint64(1499) << QStringLiteral("正在发送……剩余约 1 秒");
+    QTest::newRow("1.5 s") << qint64(1500) << QStringLiteral("正在发送……剩余约 2 秒");
+    // 609 bytes at 1200 baud on a port 2 % slow.
+    QTest::newRow("5176 ms") << qint64(5176) << QStringLiteral("正在发送……剩余约 5 秒");
+    QTest::newRow("5.5 s") << qint64(5500) << QStringLiteral("正在发送……剩余约 6 秒");
+    QTest::newRow("15075 ms") << qint64(15075) << QStringLiteral("正在发送……剩余约 15 秒");
+}
+
+void SlowLineTest::timeLeftText()
+{
+    QFETCH(qint64, msLeft);
+    QFETCH(QString, text);
+    QCOMPARE(operation::SendTimeLeftText(msLeft), text);
+}
+
+void SlowLineTest::fiveSecondSendCountsDown()
+{
+    // The caption captionsim takes below: 609 bytes, 5075 ms at 1200 baud.
+    auto line = slowLine(0);
+    captions::CaptionMemory memory;
+    QVERIFY(captions::SendCaption(line->ctx, captionRequest(captions::ScrollLarge, longCaption().left(300)), memory)
+                .sent);
+    QCOMPARE(bytesWritten(*line), 609);
+    QCOMPARE(progressTexts(*line), (QStringList{"正在发送……剩余约 5 秒", "正在发送……剩余约 4 秒",
+                                                "正在发送……剩余约 3 秒", "正在发送……剩余约 2 秒",
+                                                "正在发送……剩余约 1 秒", QString()}));
+    QCOMPARE(line->prompts.flashes.size(), 1);
+    QVERIFY(line->prompts.flashes[0].atMs >= lastFrameHeardAt(*line));
 }
 
 void SlowLineTest::shortSendShowsNoProgress()
@@ -334,7 +395,7 @@ void SlowLineTest::captionsimHasTheWholeFrameWhenDoneShows()
     QVERIFY(sim.ok());
     QTemporaryDir dir;
     devlink::SystemPortFactory factory;
-    platform::SystemClock clock;
+    WatchedClock clock;
     ScriptedDialogs dialogs;
     settings::SettingsStore settings(QDir(dir.path()).filePath(QStringLiteral("savefiles")));
     QVERIFY(settings.ensureFolder());
@@ -355,23 +416,28 @@ void SlowLineTest::captionsimHasTheWholeFrameWhenDoneShows()
             doneAt = QDateTime::currentDateTime();
     });
     QStringList seen;
-    QTimer probe;
-    probe.setInterval(100);
-    connect(&probe, &QTimer::timeout, &window, [&] {
-        if (window.progressWindow().isVisible() && !seen.contains(window.progressWindow().text()))
+    clock.onPause = [&] {
+        if (window.progressWindow().isVisible() && (seen.isEmpty() || seen.last() != window.progressWindow().text()))
             seen << window.progressWindow().text();
-    });
-    probe.start();
+    };
     const QDateTime pressed = QDateTime::currentDateTime();
     QTest::mouseClick(window.findChild<QPushButton *>("Command25_0"), Qt::LeftButton);
-    probe.stop();
+    clock.onPause = {};
     QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(doneAt.isValid());
+    // The time left counts down in the texts the fake clock's line shows for
+    // this caption (fiveSecondSendCountsDown); which of them a loaded machine
+    // passes by is its clock's business.
     QVERIFY(!seen.isEmpty());
-    // About 5 s left once the writes are done.
-    QVERIFY2(seen.first() == QStringLiteral("正在发送……剩余约 6 秒")
-                 || seen.first() == QStringLiteral("正在发送……剩余约 5 秒"),
-             qPrintable(seen.join(", ")));
+    QStringList countdown;
+    for (int s = 5; s >= 1; --s)
+        countdown << operation::SendTimeLeftText(s * 1000);
+    qsizetype next = 0;
+    for (const QString &text : seen) {
+        const qsizetype at = countdown.indexOf(text, next);
+        QVERIFY2(at >= 0, qPrintable(seen.join(", ")));
+        next = at + 1;
+    }
 
     const auto lines = sim.finish();
     const auto frames = SimLinesOfType(lines, "frame");

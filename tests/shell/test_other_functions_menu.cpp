@@ -359,13 +359,18 @@ void OtherFunctionsMenuTest::displaySets()
 void OtherFunctionsMenuTest::topRowCaptionsOffAndOn()
 {
     WindowRig rig;
-    const qint64 before = rig.clock.nowMs();
     rig.window.findChild<QPushButton *>("Command11_1")->click();
     QCOMPARE(rig.sent().toHex(' '), hex("5A 5B FF 19 00 00").toHex(' '));
     QCOMPARE(rig.flashes, QStringList{"操作完成"});
-    QVERIFY(rig.clock.nowMs() - before >= 50);
+    // The send with its close, the prompt's second, then the 50 ms of its own.
+    QCOMPARE(rig.trace.events, (QStringList{"baud 115200", "open /dev/fake1", "pause 5", "pause 2",
+                                            "write 5A5BFF190000", "pause 2", "pause 100", "close",
+                                            "pause 5", "pause 0", "pause 1000", "pause 50"}));
+    rig.trace.events.clear();
     rig.window.findChild<QPushButton *>("Command11_2")->click();
     QCOMPARE(rig.port().writes.last().toHex(' '), hex("5A 5B FF 19 01 00").toHex(' '));
+    QCOMPARE(rig.trace.matching("pause"), (QStringList{"pause 5", "pause 2", "pause 2", "pause 100",
+                                                       "pause 5", "pause 0", "pause 1000", "pause 50"}));
 }
 
 void OtherFunctionsMenuTest::portFaultIsNotReportedAsDone()
